@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 if [ -f web/package.json ]; then
   echo "build: front end export -> out/"
   (cd web && npm run --silent build)
+  rm -rf out && cp -r web/out out
 fi
 mkdir -p out
 
