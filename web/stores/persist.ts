@@ -18,8 +18,15 @@ export interface PersistOperations<T> {
 
 export type PersistStore<T, M> = PersistedState<T> & M & PersistOperations<T>;
 
-export type SetState<T, M> = StoreApi<PersistStore<T, M>>["setState"];
-export type GetState<T, M> = () => PersistStore<T, M>;
+/** What operations may set: some of the data fields. */
+export type SetState<T> = (
+  partial: Partial<PersistedState<T>> | ((state: PersistedState<T>) => Partial<PersistedState<T>>),
+) => void;
+/**
+ * What operations see: the data, the built-in operations and, untyped, each other. (Typing
+ * them would keep TypeScript from inferring the operations from what the maker returns.)
+ */
+export type GetState<T> = () => PersistedState<T> & PersistOperations<T> & { [operation: string]: any };
 
 export interface PersistOptions<T> {
   /** The local-storage key. */
@@ -61,13 +68,13 @@ export function deepClone<V>(value: V): V {
  */
 export function createPersistStore<T extends object, M extends object>(
   initialState: T,
-  operations: (set: SetState<T, M>, get: GetState<T, M>) => M,
+  operations: (set: SetState<T>, get: GetState<T>) => M,
   options: PersistOptions<T>,
 ): PersistedStoreHook<T, M> {
   let restored = false;
 
   const useStore = create<PersistStore<T, M>>()((set, get) => {
-    const own = operations(set, get);
+    const own = operations(set as SetState<T>, get as GetState<T>);
     const builtIn: PersistOperations<T> = {
       markUpdate() {
         set({ lastUpdateTime: Date.now() } as Partial<PersistStore<T, M>>);
