@@ -1,0 +1,213 @@
+#include "app.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <memory>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "asset_server.hpp"
+#include "bridge.hpp"
+#include "build_settings.hpp"
+#include "bridge_scripts.hpp"
+#include "identity.hpp"
+#include "shell_open.hpp"
+#include "updater/updater.hpp"
+#include "user_dirs.hpp"
+#include "window_icon.hpp"
+#include "window_state.hpp"
+
+namespace quorvel::app {
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void fatal(const std::string& reason) {
+  std::fprintf(stderr, "%.*s: error while running the application: the application could not be run: %s\n",
+               static_cast<int>(kProductName.size()), kProductName.data(), reason.c_str());
+  std::exit(1);
+}
+
+bool intersects_any(const platform::Rect& r, const std::vector<platform::Rect>& areas) {
+  for (const auto& a : areas) {
+    if (r.x < a.x + a.width && a.x < r.x + r.width && r.y < a.y + a.height && a.y < r.y + r.height) return true;
+  }
+  return false;
+}
+
+// Puts "main" back where it was. A window saved on a monitor that is gone opens where the
+// system places it, at its saved size.
+void restore_main(platform::WindowShell& shell, const WindowStateKeeper& keeper) {
+  const auto saved = keeper.saved(kMainLabel);
+  if (!saved) return;
+  platform::WindowSnapshot state;
+  state.frame = {saved->x, saved->y, saved->width, saved->height};
+  state.maximized = saved->maximized;
+  state.fullscreen = saved->fullscreen;
+  state.visible = saved->visible;
+  state.decorated = saved->decorated;
+  platform::Rect normal{saved->prev_x, saved->prev_y, saved->width, saved->height};
+  if (!intersects_any(normal, shell.monitors())) {
+    const auto current = shell.snapshot();
+    normal.x = current.frame.x;
+    normal.y = current.frame.y;
+  }
+  shell.apply_state(state, normal);
+}
+
+std::string platform_target() {
+#if defined(_WIN32)
+  return "windows-x86_64";
+#else
+  return std::string(kUpdaterTarget);
+#endif
+}
+
+// Runs update work off the UI thread, one job at a time, and reports back on the UI thread.
+class UpdateService {
+ public:
+  UpdateService(platform::WindowShell& shell, Bridge& bridge, std::filesystem::path download_dir)
+      : shell_(shell), bridge_(bridge), download_dir_(std::move(download_dir)) {}
+  ~UpdateService() {
+    // A download in flight stops at once rather than holding the closing program.
+    cancel_ = true;
+    if (worker_.joinable()) worker_.join();
+  }
+
+  void check() {
+    start([this] {
+      updater::Updater updater(http_, config());
+      auto result = updater.check();
+      std::lock_guard lock(mutex_);
+      available_ = result.update;
+      if (result.update) {
+        emit("quorvel://update-available",
+             json{{"version", result.update->version_text}, {"date", result.update->pub_date},
+                  {"body", result.update->notes}});
+      } else {
+        emit_status(result.status, result.error);
+      }
+    });
+  }
+
+  void install() {
+    start([this] {
+      std::optional<updater::Release> release;
+      {
+        std::lock_guard lock(mutex_);
+        release = available_;
+      }
+      if (!release) return emit_status(updater::kError, "no update has been found to install");
+      updater::Updater updater(http_, config());
+      const auto result = updater.install(
+          *release, download_dir_, [this](std::string_view status) { emit_status(status, {}); }, nullptr);
+      emit_status(result.status, result.error);
+    });
+  }
+
+ private:
+  static updater::UpdaterConfig config() {
+    return {std::string(kObjectStoreUrl) + "/releases/latest.json", std::string(kUpdaterPublicKey),
+            std::string(kVersion), platform_target(), "x86_64", /*can_install=*/false};
+  }
+
+  void start(std::function<void()> job) {
+    if (busy_.exchange(true)) return;
+    if (worker_.joinable()) worker_.join();
+    worker_ = std::thread([this, job = std::move(job)] {
+      job();
+      busy_ = false;
+    });
+  }
+
+  void emit_status(std::string_view status, const std::string& error) {
+    json payload{{"status", status}};
+    if (!error.empty()) payload["error"] = error;
+    emit("quorvel://update-status", payload);
+  }
+
+  void emit(const std::string& event, const json& payload) {
+    shell_.post([this, event, text = payload.dump()] { bridge_.emit(event, text); });
+  }
+
+  platform::WindowShell& shell_;
+  Bridge& bridge_;
+  std::filesystem::path download_dir_;
+  std::atomic<bool> cancel_{false};
+  updater::CurlHttpClient http_{300, &cancel_};
+  std::mutex mutex_;
+  std::optional<updater::Release> available_;
+  std::atomic<bool> busy_{false};
+  std::thread worker_;
+};
+
+}  // namespace
+
+int run(platform::WindowShell& shell, const assets::AssetTable& table) {
+  if (const auto started = shell.start(); !started.ok()) fatal(started.error);
+
+  const UserDirs dirs = user_dirs();
+  WindowStateKeeper keeper(dirs.config / ".window-state");
+  keeper.load();
+
+  const bool dev = !kDevUrl.empty();
+  const std::string origin = dev ? origin_of(kDevUrl) : std::string(kOrigin);
+  std::unique_ptr<UpdateService> updates;
+  Bridge bridge(shell, keeper, origin, {[&] { updates->check(); }, [&] { updates->install(); }});
+  updates = std::make_unique<UpdateService>(shell, bridge, dirs.cache / "updates");
+
+  shell.register_asset_scheme(std::string(kScheme), [&table](std::string_view url) {
+    return serve_asset(table, url, kBridgeScript);
+  });
+  shell.install_bridge(std::string(kBridgeScript), dev, std::string(kRelayScript),
+                       [&bridge](const platform::BridgeMessage& message, platform::BridgeReply reply) {
+                         bridge.handle(message, reply);
+                       });
+  shell.on_new_window_request([&shell](const std::string& url) {
+    // Only web, mail and telephone links leave the window, and only when they pass the
+    // shell's pattern; any other scheme (file:, javascript:, ...) goes nowhere.
+    if (!is_external_link_scheme(url)) return;
+    const OpenDecision decision = vet_open_url(url);
+    if (!decision.url) {
+      std::fprintf(stderr, "[Shell] %s\n", decision.error.c_str());
+      return;
+    }
+    if (const auto opened = shell.open_with_system(*decision.url); !opened.ok()) {
+      std::fprintf(stderr, "[Shell] %s\n", opened.error.c_str());
+    }
+  });
+  shell.on_window_changed([&keeper](const platform::WindowSnapshot& s) {
+    keeper.track(kMainLabel, s.frame.x, s.frame.y, s.frame.width, s.frame.height, s.maximized, s.fullscreen,
+                 s.visible, s.decorated);
+  });
+  shell.on_close_requested([&] {
+    const auto s = shell.snapshot();
+    keeper.track(kMainLabel, s.frame.x, s.frame.y, s.frame.width, s.frame.height, s.maximized, s.fullscreen,
+                 s.visible, s.decorated);
+  });
+
+  platform::WindowConfig config;
+  config.label = kMainLabel;
+  config.title = kProductName;
+  config.width = kMainWidth;
+  config.height = kMainHeight;
+  config.visible = false;  // shown once the saved state is applied
+  config.icon_rgba = kWindowIcon;
+  config.icon_size = kWindowIconSize;
+  config.data_dir = dirs.data.string();
+  config.cache_dir = dirs.cache.string();
+  if (const auto created = shell.create_window(config); !created.ok()) fatal(created.error);
+  restore_main(shell, keeper);
+  // Always shown, even if saved hidden: it is the only window and nothing could show it.
+  shell.show();
+  shell.load_url(dev ? std::string(kDevUrl) : std::string(kStartUrl));
+
+  const int code = shell.run();
+  if (const auto error = keeper.save()) std::fprintf(stderr, "[WindowState] %s\n", error->c_str());
+  return code;
+}
+
+}  // namespace quorvel::app

@@ -1,0 +1,13 @@
+// Start-up: builds the configuration, restores the window, serves the embedded front end
+// and runs until the window closes.
+#pragma once
+
+#include "asset_table.hpp"
+#include "platform/window_shell.hpp"
+
+namespace quorvel::app {
+
+// The process's exit code. A shell that cannot start ends the process with a fatal message.
+int run(platform::WindowShell& shell, const assets::AssetTable& table);
+
+}  // namespace quorvel::app
