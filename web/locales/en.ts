@@ -483,7 +483,7 @@ const en: LocaleType = {
     },
   },
   NewChat: {
-    Return: "Return",
+    Return: "Back",
     Skip: "Just Start",
     NotShow: "Never Show Again",
     ConfirmNoShow: "Stop showing this page? You can turn it back on in the settings at any time.",

@@ -1,0 +1,5 @@
+import { AgentCatalogFrame } from "./agent-catalog-frame";
+
+export default function AgentPage() {
+  return <AgentCatalogFrame />;
+}

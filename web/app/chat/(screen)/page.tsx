@@ -1,0 +1,5 @@
+import { ChatScreenFrame } from "../chat-screen-frame";
+
+export default function ChatPage() {
+  return <ChatScreenFrame />;
+}

@@ -1,0 +1,5 @@
+import { HelpArticle } from "../help-article";
+
+export default function HelpAgentPage() {
+  return <HelpArticle topic="agent" />;
+}

@@ -1,0 +1,5 @@
+import { HelpArticle } from "../help-article";
+
+export default function HelpKnowledgePage() {
+  return <HelpArticle topic="knowledge" />;
+}

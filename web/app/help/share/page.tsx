@@ -1,0 +1,5 @@
+import { HelpArticle } from "../help-article";
+
+export default function HelpSharePage() {
+  return <HelpArticle topic="share" />;
+}

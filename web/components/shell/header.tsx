@@ -1,0 +1,46 @@
+"use client";
+
+import { Settings } from "lucide-react";
+import Link from "next/link";
+import { Logo } from "@/components/ui/logo";
+import { getClientConfig } from "@/lib/client-config";
+import { Route } from "@/lib/navigation";
+import { isApplePlatform } from "@/lib/platform";
+import { cn } from "@/lib/utils";
+import { ThemeSwitch } from "./theme-switch";
+
+/** Height of the header bar; page heights below it are the window less this. */
+export const HEADER_HEIGHT = 55;
+
+/**
+ * The bar above the page on windows at least 640 px wide: home link on the left,
+ * the theme switch and settings on the right. Hosts that draw their own title
+ * bar can drag the window by it.
+ */
+export function Header() {
+  // On macOS the host's window buttons sit over the top-left corner.
+  const roomForWindowButtons = getClientConfig().isApp === true && isApplePlatform();
+  return (
+    <header
+      data-testid="header"
+      data-window-drag-region
+      className="window-drag hidden shrink-0 items-center justify-between border-b border-black/10 bg-app-white px-4 sm:flex dark:border-white/15"
+      style={{ height: HEADER_HEIGHT }}
+    >
+      <Link href={Route.Home} className={cn("flex items-center gap-2 font-semibold", roomForWindowButtons && "ml-16")}>
+        <Logo size={28} />
+        <span>Quorvel</span>
+      </Link>
+      <div className="flex items-center gap-1">
+        <ThemeSwitch />
+        <Link
+          href={Route.Settings}
+          aria-label="settings"
+          className="flex size-9 items-center justify-center rounded-[10px] hover:bg-hover"
+        >
+          <Settings size={18} />
+        </Link>
+      </div>
+    </header>
+  );
+}
