@@ -1,35 +1,20 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { QueryClient } from "@tanstack/react-query";
 import { makeEmptySession, makeMessage, makeNewAgent, type ChatSession } from "@/lib/records";
-import { useAccessStore } from "@/stores/access";
-import { ChatDataClient, DATA_PATH, TOKEN_EMPTY } from "./chat-data";
-import { ChatServiceFixture } from "./chat-service.fixture";
-import { chatListKey, makeQueryClient } from "./query-client";
+import { DATA_PATH, TOKEN_EMPTY, type ChatDataClient } from "./chat-data";
+import { setToken, setUpChatService } from "./chat-service.fixture";
+import { chatListKey } from "./query-client";
 import { sessionsQuery } from "./chat-queries";
 
-const service = new ChatServiceFixture();
+const harness = setUpChatService("tok-1");
+const { service } = harness;
 let cache: QueryClient;
 let client: ChatDataClient;
+beforeEach(() => ({ cache, client } = harness));
 
-const setToken = (token: string) => useAccessStore.getState().update((s) => void (s.token = token));
 const data = (path: string) => `${DATA_PATH}${path}`;
 const session = (topic: string): ChatSession => ({ ...makeEmptySession(), topic });
-const logs = { warn: vi.fn(), error: vi.fn() };
-
-beforeAll(() => service.start());
-afterAll(() => service.stop());
-beforeEach(() => {
-  service.reset();
-  cache = makeQueryClient();
-  client = new ChatDataClient({ baseUrl: service.baseUrl, queryClient: cache });
-  setToken("tok-1");
-  logs.warn = vi.spyOn(console, "warn").mockImplementation(() => {}) as never;
-  logs.error = vi.spyOn(console, "error").mockImplementation(() => {}) as never;
-});
-afterEach(() => {
-  vi.restoreAllMocks();
-  cache.clear();
-});
+const logs = { warn: () => vi.mocked(console.warn), error: () => vi.mocked(console.error) };
 
 describe("requests of a signed-in user", () => {
   const s = session("s");
@@ -102,7 +87,7 @@ describe("list reads", () => {
     service.answer("GET /public/agents", { status: 503, body: {} });
     expect(await client.getPrivateAgents()).toEqual([]);
     expect(await client.getPublicAgents()).toEqual([]);
-    const texts = logs.error.mock.calls.map(([text]) => String(text));
+    const texts = logs.error().mock.calls.map(([text]) => String(text));
     expect(texts).toEqual([
       expect.stringMatching(/^\[ChatData\] getPrivateAgents failed: HTTP 500/),
       expect.stringMatching(/^\[ChatData\] getPublicAgents failed: HTTP 503/),
@@ -114,13 +99,13 @@ describe("list reads", () => {
     const started = Date.now();
     expect(await client.getSessions()).toEqual([]);
     expect(Date.now() - started).toBeGreaterThanOrEqual(4900);
-    expect(String(logs.warn.mock.calls[0][0])).toMatch(/getSessions failed: ECONNABORTED/);
+    expect(String(logs.warn().mock.calls[0][0])).toMatch(/getSessions failed: ECONNABORTED/);
   });
 
   it("never log the token", async () => {
     service.answer(route, { status: 500, body: {} });
     await client.getSessions();
-    const logged = JSON.stringify([...logs.warn.mock.calls, ...logs.error.mock.calls]);
+    const logged = JSON.stringify([...logs.warn().mock.calls, ...logs.error().mock.calls]);
     expect(logged).not.toContain("tok-1");
   });
 });
@@ -138,7 +123,7 @@ describe("signed out", () => {
   ] as const)("the guard refuses %s before it is sent", async (_name, call, expected) => {
     expect(await call()).toEqual(expected);
     expect(service.requests).toHaveLength(0);
-    expect(String(logs.warn.mock.calls[0][0])).toContain(TOKEN_EMPTY);
+    expect(String(logs.warn().mock.calls[0][0])).toContain(TOKEN_EMPTY);
   });
 
   it.each([
@@ -150,7 +135,7 @@ describe("signed out", () => {
   ] as const)("%s answers locally without a request", async (_name, call, expected) => {
     expect(await call()).toEqual(expected);
     expect(service.requests).toHaveLength(0);
-    expect(logs.warn).not.toHaveBeenCalled();
+    expect(logs.warn()).not.toHaveBeenCalled();
   });
 });
 

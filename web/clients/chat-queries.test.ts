@@ -1,9 +1,14 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { focusManager, MutationObserver, QueryObserver, type QueryClient } from "@tanstack/react-query";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import {
+  focusManager,
+  MutationObserver,
+  QueryObserver,
+  type FetchQueryOptions,
+  type QueryClient,
+} from "@tanstack/react-query";
 import { makeMessage, makeNewAgent, type ChatMessage } from "@/lib/records";
-import { useAccessStore } from "@/stores/access";
-import { ChatDataClient, DATA_PATH } from "./chat-data";
-import { ChatServiceFixture } from "./chat-service.fixture";
+import { DATA_PATH, type ChatDataClient } from "./chat-data";
+import { setToken, setUpChatService } from "./chat-service.fixture";
 import {
   agentsQuery,
   deleteMessageMutation,
@@ -13,11 +18,13 @@ import {
   sessionsQuery,
   updateMessageMutation,
 } from "./chat-queries";
-import { chatMessagesKey, makeQueryClient, privateAgentsKey } from "./query-client";
+import { chatMessagesKey, privateAgentsKey } from "./query-client";
 
-const service = new ChatServiceFixture();
+const harness = setUpChatService();
+const { service } = harness;
 let cache: QueryClient;
 let client: ChatDataClient;
+beforeEach(() => ({ cache, client } = harness));
 
 const ok = (result: unknown) => ({ body: { success: true, result } });
 const countOf = (method: string, path: string) =>
@@ -29,21 +36,7 @@ function mutate<TVariables>(options: object, variables: TVariables) {
   return new MutationObserver(cache, options as never).mutate(variables as never);
 }
 
-beforeAll(() => service.start());
-afterAll(() => service.stop());
-beforeEach(() => {
-  service.reset();
-  cache = makeQueryClient();
-  client = new ChatDataClient({ baseUrl: service.baseUrl, queryClient: cache });
-  useAccessStore.getState().update((s) => void (s.token = "tok"));
-  vi.spyOn(console, "warn").mockImplementation(() => {});
-  vi.spyOn(console, "error").mockImplementation(() => {});
-});
-afterEach(() => {
-  vi.restoreAllMocks();
-  cache.clear();
-  focusManager.setFocused(undefined);
-});
+afterEach(() => focusManager.setFocused(undefined));
 
 describe("freshness", () => {
   it.each([
@@ -52,8 +45,10 @@ describe("freshness", () => {
     ["private agents are always stale", () => agentsQuery(true, client), `${DATA_PATH}/agents`, 2],
     ["public agents are always stale", () => agentsQuery(false, client), "/public/agents", 2],
   ])("%s", async (_name, options, path, requests) => {
-    await cache.fetchQuery(options());
-    await cache.fetchQuery(options());
+    // The rows differ in their data types; the cache only needs key, function and freshness.
+    const fetchOnce = () => cache.fetchQuery(options() as FetchQueryOptions);
+    await fetchOnce();
+    await fetchOnce();
     expect(countOf("GET", path)).toBe(requests);
   });
 
@@ -73,7 +68,7 @@ describe("freshness", () => {
   });
 
   it("entries stay in memory for a day after their last screen closes", () => {
-    const query = cache.getQueryCache().build(cache, sessionsQuery(client));
+    const query = cache.getQueryCache().build(cache, sessionsQuery(client) as FetchQueryOptions);
     expect(query.gcTime).toBe(86_400_000);
   });
 });
@@ -101,7 +96,7 @@ describe("saveMessageMutation", () => {
   });
 
   it("keeps the message, without a request, when signed out", async () => {
-    useAccessStore.getState().update((s) => void (s.token = ""));
+    setToken("");
     await mutate(saveMessageMutation(client), message("m1"));
     expect(cachedMessages()?.map((m) => m.id)).toEqual(["m1"]);
     expect(service.requests).toHaveLength(0);

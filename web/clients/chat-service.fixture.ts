@@ -2,6 +2,11 @@
 // envelope. Each route's answer can be changed per test; every request is recorded.
 import { createServer, type IncomingMessage, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
+import { afterAll, afterEach, beforeAll, beforeEach, vi } from "vitest";
+import type { QueryClient } from "@tanstack/react-query";
+import { useAccessStore } from "@/stores/access";
+import { ChatDataClient } from "./chat-data";
+import { makeQueryClient } from "./query-client";
 
 export interface RecordedRequest {
   method: string;
@@ -85,4 +90,40 @@ export class ChatServiceFixture {
     this.server?.closeAllConnections();
     await new Promise<void>((resolve) => this.server?.close(() => resolve()));
   }
+}
+
+export interface ChatServiceHarness {
+  service: ChatServiceFixture;
+  /** A fresh cache for each test. */
+  cache: QueryClient;
+  /** A data client on the fixture and `cache`. */
+  client: ChatDataClient;
+}
+
+/**
+ * Registers the hooks of a test file that talks to the fixture: the service runs for the
+ * whole file; each test gets a fresh cache and client, a signed-in user with `token`, and
+ * a quiet console (tests look at the console spies when the logs matter).
+ */
+export function setUpChatService(token = "tok"): ChatServiceHarness {
+  const harness = { service: new ChatServiceFixture() } as ChatServiceHarness;
+  beforeAll(() => harness.service.start());
+  afterAll(() => harness.service.stop());
+  beforeEach(() => {
+    harness.service.reset();
+    harness.cache = makeQueryClient();
+    harness.client = new ChatDataClient({ baseUrl: harness.service.baseUrl, queryClient: harness.cache });
+    setToken(token);
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    vi.spyOn(console, "error").mockImplementation(() => {});
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+    harness.cache.clear();
+  });
+  return harness;
+}
+
+export function setToken(token: string) {
+  useAccessStore.getState().update((s) => void (s.token = token));
 }

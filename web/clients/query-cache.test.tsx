@@ -1,16 +1,16 @@
 // @vitest-environment jsdom
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { useQuery, type QueryClient } from "@tanstack/react-query";
-import { useAccessStore } from "@/stores/access";
-import { ChatDataClient, DATA_PATH } from "./chat-data";
-import { ChatServiceFixture } from "./chat-service.fixture";
+import { DATA_PATH, type ChatDataClient } from "./chat-data";
+import { setUpChatService } from "./chat-service.fixture";
 import { agentsQuery, sessionsQuery } from "./chat-queries";
 import { QUERY_CACHE_KEY, QueryCacheProvider } from "./query-cache";
-import { makeQueryClient, publicAgentsKey } from "./query-client";
+import { publicAgentsKey } from "./query-client";
 
 const DAY = 86_400_000;
-const service = new ChatServiceFixture();
+const harness = setUpChatService();
+const { service } = harness;
 let cache: QueryClient;
 let client: ChatDataClient;
 
@@ -65,25 +65,16 @@ const shown = (id: string) => screen.getByTestId(id).textContent;
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const stored = () => JSON.parse(localStorage.getItem(QUERY_CACHE_KEY) ?? "null");
 
-beforeAll(() => service.start());
-afterAll(() => service.stop());
 beforeEach(() => {
-  service.reset();
+  ({ cache, client } = harness);
   localStorage.clear();
-  cache = makeQueryClient();
-  client = new ChatDataClient({ baseUrl: service.baseUrl, queryClient: cache });
-  useAccessStore.getState().update((s) => void (s.token = "tok"));
   service.answer(`GET ${DATA_PATH}/getChatSessions`, { body: { success: true, result: [{ id: "n", topic: "from service" }] } });
   service.answer("GET /public/agents", { body: { success: true, result: [{ id: "pub1" }] } });
-  vi.spyOn(console, "error").mockImplementation(() => {});
-  vi.spyOn(console, "warn").mockImplementation(() => {});
 });
 afterEach(async () => {
   cleanup();
   // A save already scheduled still lands after unmounting; let it, so it cannot leak into the next test.
   await sleep(1100);
-  vi.restoreAllMocks();
-  cache.clear();
 });
 
 describe("restoring the saved cache", () => {
