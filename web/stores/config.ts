@@ -1,6 +1,6 @@
 import { createPersistStore, deepClone } from "./persist";
 import { migrateUnchanged, StoreKey, StoreVersion } from "./keys";
-import { readClientConfig } from "./client-config";
+import { getClientConfig } from "@/lib/client-config";
 
 export type SubmitKey = "Enter" | "Ctrl + Enter" | "Shift + Enter" | "Alt + Enter" | "Meta + Enter";
 export const SUBMIT_KEYS: readonly SubmitKey[] = ["Enter", "Ctrl + Enter", "Shift + Enter", "Alt + Enter", "Meta + Enter"];
@@ -98,7 +98,7 @@ export function makeDefaultAppConfig(): AppConfig {
     fontSize: 14,
     theme: "auto",
     // Inside the desktop window the chat fills it; a browser tab keeps a margin.
-    tightBorder: readClientConfig().isApp === true,
+    tightBorder: getClientConfig().isApp === true,
     defaultLayout: [15, 85],
     sendPreviewBubble: true,
     enableAutoGenerateTitle: true,
