@@ -1,10 +1,11 @@
 import { createSyncStoragePersister } from "@tanstack/query-sync-storage-persister";
 import type { PersistQueryClientOptions } from "@tanstack/react-query-persist-client";
+import { LocalKey } from "@/stores/keys";
 import { readStorage, removeStorage, writeStorage } from "@/stores/storage";
 import { ONE_DAY_MS } from "./query-client";
 
 /** Where the cache document lives in local storage. */
-export const QUERY_CACHE_KEY = "REACT_QUERY_OFFLINE_CACHE";
+export const QUERY_CACHE_KEY = LocalKey.QueryCache;
 /** The document is rewritten at most this often. */
 export const CACHE_THROTTLE_MS = 1000;
 /** An older document is deleted instead of restored. */

@@ -5,10 +5,11 @@ import { useQuery, type QueryClient } from "@tanstack/react-query";
 import { DATA_PATH, type ChatDataClient } from "./chat-data";
 import { setUpChatService } from "./chat-service.fixture";
 import { agentsQuery, sessionsQuery } from "./chat-queries";
-import { QUERY_CACHE_KEY, QueryCacheProvider } from "./query-cache";
+import { QueryCacheProvider } from "./query-cache";
 import { publicAgentsKey } from "./query-client";
 
 const DAY = 86_400_000;
+const QUERY_CACHE_KEY = "REACT_QUERY_OFFLINE_CACHE";
 const harness = setUpChatService();
 const { service } = harness;
 let cache: QueryClient;

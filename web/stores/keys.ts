@@ -13,6 +13,35 @@ export enum StoreKey {
   Sync = "sync",
 }
 
+/** Local-storage keys that hold something other than a persisted store. */
+export const LocalKey = {
+  /** "cn" or "en"; nothing in the interface writes it. */
+  Lang: "lang",
+  /** The theme provider's choice: "light", "dark" or "system". */
+  Theme: "theme",
+  /** The last text the user sent. */
+  LastInput: "last-input",
+  /** Followed by a session id: that session's unsent draft. */
+  UnfinishedInputPrefix: "unfinished-input-",
+  QueryCache: "REACT_QUERY_OFFLINE_CACHE",
+  /** The painting client's settings. */
+  WebuiHostUrl: "webui-host-url",
+  WebuiSavedModel: "webui-saved-model",
+  WebuiSavedSampler: "webui-saved-sampler",
+  Upscaler: "upscaler1",
+  HistoryImagesCount: "historyImagesCount",
+  /** "true" or "false"; read and written, changes nothing. */
+  DeveloperMode: "developerMode",
+  /** The avatar emoji picker's recently chosen emoji. */
+  EmojiSuggested: "epr_suggested",
+  /** The image editor's settings. */
+  ImageEditor: "ZUSTAND_STATE",
+} as const;
+
+export function unfinishedInputKey(sessionId: string): string {
+  return `${LocalKey.UnfinishedInputPrefix}${sessionId}`;
+}
+
 /** The version each store writes; a stored state of another version goes through its migration. */
 export const StoreVersion = {
   [StoreKey.Chat]: 3.1,
