@@ -136,6 +136,17 @@ describe("restoring a store", () => {
     expect(store.getState()).toMatchObject({ theme: "light", fontSize: 20 });
   });
 
+  it("runs the after-restore hook once, with the restored state already saved", () => {
+    localStorage.setItem(key, JSON.stringify({ state: { theme: "dark" }, version: 3.8 }));
+    const seen: string[] = [];
+    createPersistStore(initial(), () => ({}), {
+      name: key,
+      version: 3.8,
+      onRestored: (state) => seen.push(`${state.theme} ${stored().version}`),
+    });
+    expect(seen).toEqual(["dark 3.8"]);
+  });
+
   it("a migration that throws is logged and the defaults are kept", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     localStorage.setItem(key, JSON.stringify({ state: savedState, version: 1 }));
