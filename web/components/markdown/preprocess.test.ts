@@ -44,5 +44,4 @@ describe("preprocessMarkdown", () => {
   ])("%s", (_name, input, expected) => {
     expect(preprocessMarkdown(input)).toBe(expected);
   });
-
 });
