@@ -1,0 +1,191 @@
+#include "app/services.hpp"
+
+#include <sodium.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "catalog/catalog.hpp"
+#include "core/cors.hpp"
+#include "core/envelope.hpp"
+#include "objects/object_signer.hpp"
+#include "objects/object_store.hpp"
+#include "storage/schema.hpp"
+#include "ui/ui_server.hpp"
+
+namespace quorvel::services {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kSmallPoolThreads = 32;
+
+Result<Catalog> load_catalog(const Settings& settings) {
+  if (settings.catalog_file.empty()) return Catalog::parse(Catalog::embedded_text());
+  std::ifstream in(settings.catalog_file, std::ios::binary);
+  if (!in) return Error{ErrorKind::NotFound, "cannot read the catalog file " + settings.catalog_file};
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return Catalog::parse(text);
+}
+
+// Answers the HTTP library's own refusals (unknown path, oversized body, bad request) and
+// unexpected exceptions in the envelope, so every error of the JSON services reads the same.
+void answer_errors_as_json(httplib::Server& server) {
+  server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    const auto kind = error_kind_for_status(res.status);
+    send_error(res, {kind, res.status == 404 ? "no such path" : ""});
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    send_error(res, {ErrorKind::Internal, {}});
+  });
+}
+
+void configure(httplib::Server& server, std::size_t threads, std::size_t max_body) {
+  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  server.set_payload_max_length(max_body);
+  server.set_tcp_nodelay(true);
+}
+
+Result<int> bind(httplib::Server& server, const std::string& host, int port, const char* name) {
+  if (port == 0) {
+    const int chosen = server.bind_to_any_port(host);
+    if (chosen <= 0) return Error{ErrorKind::Unavailable, std::string("cannot bind the ") + name + " to " + host};
+    return chosen;
+  }
+  if (!server.bind_to_port(host, port)) {
+    return Error{ErrorKind::Unavailable, std::string("cannot bind the ") + name + " to " + host + ":" +
+                                             std::to_string(port) + " (is another copy running?)"};
+  }
+  return port;
+}
+
+}  // namespace
+
+struct Services::State {
+  Settings settings;
+  Clock clock;
+  std::atomic<bool> stopping{false};
+  std::optional<Database> db;
+  std::optional<UserStore> users;
+  std::optional<RecordStore> records;
+  std::optional<ObjectSigner> signer;
+  std::optional<ObjectStore> objects;
+  std::optional<Catalog> catalog;
+  std::optional<CorsPolicy> cors;
+  std::optional<ServiceContext> context;
+  std::string object_store_origin;
+  httplib::Server chat;
+  httplib::Server object_store;
+  httplib::Server ui;
+  int chat_port = 0;
+  int object_store_port = 0;
+  int ui_port = 0;
+  std::vector<std::thread> listeners;
+  bool stopped = false;
+};
+
+Services::Services(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Services::~Services() { stop(); }
+
+Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock) {
+  if (sodium_init() < 0) return Error{ErrorKind::Internal, "libsodium cannot start"};
+  auto s = std::make_unique<State>();
+  s->settings = std::move(settings);
+  s->clock = std::move(clock);
+  const auto& cfg = s->settings;
+
+  std::error_code ec;
+  fs::create_directories(cfg.data_dir, ec);
+  if (ec) return Error{ErrorKind::Internal, "cannot create the data folder " + cfg.data_dir + ": " + ec.message()};
+  auto db = Database::open((fs::path(cfg.data_dir) / "services.sqlite3").string());
+  if (!db) return db.error();
+  s->db.emplace(std::move(db.value()));
+  if (auto migrated = migrate(*s->db); !migrated) return migrated.error();
+  s->users.emplace(*s->db);
+  s->records.emplace(*s->db);
+  auto signer = ObjectSigner::load_or_create((fs::path(cfg.data_dir) / "signing.key").string());
+  if (!signer) return signer.error();
+  s->signer.emplace(signer.value());
+  auto objects = ObjectStore::open(cfg.data_dir);
+  if (!objects) return objects.error();
+  s->objects.emplace(std::move(objects.value()));
+  if (auto seeded = s->objects->seed_from(cfg.seed_dir); !seeded) return seeded.error();
+  auto catalog = load_catalog(cfg);
+  if (!catalog) return catalog.error();
+  s->catalog.emplace(std::move(catalog.value()));
+  s->cors.emplace(cfg.extra_cors_origins);
+
+  State* raw = s.get();
+  s->context.emplace(ServiceContext{s->settings, *s->users, *s->records, *s->db, *s->signer, *s->catalog, s->clock,
+                                    s->stopping, [raw] { return raw->object_store_origin; }});
+
+  configure(s->chat, cfg.threads, cfg.max_body_bytes);
+  configure(s->object_store, kSmallPoolThreads, cfg.max_object_bytes);
+  configure(s->ui, kSmallPoolThreads, 64 * 1024);
+  for (auto* server : {&s->chat, &s->object_store}) {
+    s->cors->install(*server);
+    answer_errors_as_json(*server);
+  }
+  add_account_routes(s->chat, *s->context);
+  add_chat_data_routes(s->chat, *s->context);
+  add_public_agent_routes(s->chat, *s->context);
+  add_completion_routes(s->chat, *s->context);
+  add_upload_signature_routes(s->chat, *s->context);
+  add_object_store_routes(s->object_store, ObjectStoreRoutes{*s->objects, *s->signer, s->clock, cfg.max_object_bytes});
+  add_ui_routes(s->ui, cfg.ui_dir);
+
+  auto chat_port = bind(s->chat, cfg.host, cfg.chat_port, "chat service");
+  if (!chat_port) return chat_port.error();
+  auto store_port = bind(s->object_store, cfg.host, cfg.object_store_port, "object store");
+  if (!store_port) return store_port.error();
+  auto ui_port = bind(s->ui, cfg.host, cfg.ui_port, "UI server");
+  if (!ui_port) return ui_port.error();
+  s->chat_port = chat_port.value();
+  s->object_store_port = store_port.value();
+  s->ui_port = ui_port.value();
+  s->object_store_origin =
+      cfg.public_url.empty() ? "http://" + cfg.host + ":" + std::to_string(s->object_store_port) : cfg.public_url;
+  s->cors->allow("http://" + cfg.host + ":" + std::to_string(s->ui_port));
+  if (cfg.host == "127.0.0.1") s->cors->allow("http://localhost:" + std::to_string(s->ui_port));
+
+  for (auto* server : {&s->chat, &s->object_store, &s->ui}) {
+    s->listeners.emplace_back([server] { server->listen_after_bind(); });
+  }
+  return std::unique_ptr<Services>(new Services(std::move(s)));
+}
+
+int Services::chat_port() const { return state_->chat_port; }
+int Services::object_store_port() const { return state_->object_store_port; }
+int Services::ui_port() const { return state_->ui_port; }
+
+std::vector<std::string> Services::listening_lines() const {
+  const auto& host = state_->settings.host;
+  return {
+      "listening chat http://" + host + ":" + std::to_string(state_->chat_port) + kChatPrefix,
+      "listening object-store http://" + host + ":" + std::to_string(state_->object_store_port),
+      "listening ui http://" + host + ":" + std::to_string(state_->ui_port),
+  };
+}
+
+void Services::stop() {
+  if (!state_ || state_->stopped) return;
+  state_->stopped = true;
+  state_->stopping = true;
+  for (auto* server : {&state_->chat, &state_->object_store, &state_->ui}) {
+    // A listener thread that has not entered its loop yet would miss stop(); wait for it.
+    for (int waited = 0; !server->is_running() && waited < 2000; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    server->stop();
+  }
+  for (auto& listener : state_->listeners) listener.join();
+}
+
+}  // namespace quorvel::services

@@ -1,0 +1,42 @@
+// The whole local-services process minus signal handling: opens the data folder, then binds
+// and runs the chat service, the object store and the UI server on their own threads. Tests
+// start it in-process on port 0.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "core/settings.hpp"
+#include "modules/context.hpp"
+
+namespace quorvel::services {
+
+class Services {
+public:
+  // Binds every listener (port 0 picks a free one) and starts serving.
+  static Result<std::unique_ptr<Services>> start(Settings settings, Clock clock = system_clock());
+
+  ~Services();
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  int chat_port() const;
+  int object_store_port() const;
+  int ui_port() const;
+
+  // One machine-readable line per listener: "listening <name> <url>".
+  std::vector<std::string> listening_lines() const;
+
+  // Ends streaming replies, stops the listeners and waits for their threads; idempotent.
+  void stop();
+
+  struct State;
+
+private:
+  explicit Services(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace quorvel::services

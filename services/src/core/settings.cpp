@@ -1,0 +1,167 @@
+#include "core/settings.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#ifndef QUORVEL_SOURCE_DIR
+#define QUORVEL_SOURCE_DIR ""
+#endif
+
+namespace quorvel::services {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Error bad(const std::string& name, const std::string& why) {
+  return {ErrorKind::InvalidValue, name + " " + why};
+}
+
+Result<long long> integer_setting(const Environment& env, const std::string& name, long long fallback,
+                                  long long min, long long max) {
+  const auto text = env(name);
+  if (!text || text->empty()) return fallback;
+  long long value = 0;
+  const auto* end = text->data() + text->size();
+  const auto [ptr, ec] = std::from_chars(text->data(), end, value);
+  if (ec != std::errc{} || ptr != end) return bad(name, "must be a whole number");
+  if (value < min || value > max) {
+    return bad(name, "must lie between " + std::to_string(min) + " and " + std::to_string(max));
+  }
+  return value;
+}
+
+std::string text_setting(const Environment& env, const std::string& name, std::string fallback) {
+  const auto text = env(name);
+  return text && !text->empty() ? *text : std::move(fallback);
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream stream(text);
+  std::string part;
+  while (std::getline(stream, part, separator)) {
+    const auto first = part.find_first_not_of(" \t");
+    const auto last = part.find_last_not_of(" \t");
+    if (first != std::string::npos) parts.push_back(part.substr(first, last - first + 1));
+  }
+  return parts;
+}
+
+std::string default_data_dir(const Environment& env) {
+  if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty()) return *xdg + "/com.mirvane.assistant/services";
+  const auto home = env("HOME");
+  return (home && !home->empty() ? *home : std::string(".")) + "/.local/share/com.mirvane.assistant/services";
+}
+
+// The repository the executable was built from; the build places it at build/services/.
+std::string repository_dir() {
+  if (std::string built_in = QUORVEL_SOURCE_DIR; !built_in.empty() && fs::exists(built_in)) return built_in;
+  std::error_code ec;
+  const auto exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return ".";
+  return exe.parent_path().parent_path().parent_path().string();
+}
+
+Result<std::map<std::string, std::string>> model_map(const Environment& env) {
+  std::map<std::string, std::string> models;
+  for (const auto& pair : split(text_setting(env, "QUORVEL_UPSTREAM_MODELS", ""), ',')) {
+    const auto eq = pair.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == pair.size()) {
+      return bad("QUORVEL_UPSTREAM_MODELS", "must be a list of name=upstream-name pairs separated by commas");
+    }
+    models[pair.substr(0, eq)] = pair.substr(eq + 1);
+  }
+  return models;
+}
+
+}  // namespace
+
+Environment process_environment() {
+  return [](const std::string& name) -> std::optional<std::string> {
+    if (const char* value = std::getenv(name.c_str())) return std::string(value);
+    return std::nullopt;
+  };
+}
+
+Result<Settings> settings_from(const Environment& env) {
+  Settings s;
+  s.host = text_setting(env, "QUORVEL_SERVICES_HOST", s.host);
+  struct PortSetting {
+    const char* name;
+    int* target;
+  };
+  for (const auto& [name, target] : {PortSetting{"QUORVEL_CHAT_PORT", &s.chat_port},
+                                     PortSetting{"QUORVEL_OBJECT_STORE_PORT", &s.object_store_port},
+                                     PortSetting{"QUORVEL_UI_PORT", &s.ui_port}}) {
+    auto port = integer_setting(env, name, *target, 0, 65535);
+    if (!port) return port.error();
+    *target = static_cast<int>(port.value());
+  }
+  const auto repo = repository_dir();
+  s.data_dir = text_setting(env, "QUORVEL_DATA_DIR", default_data_dir(env));
+  s.ui_dir = text_setting(env, "QUORVEL_UI_DIR", repo + "/out");
+  s.seed_dir = text_setting(env, "QUORVEL_SEED_DIR", repo + "/services/seed/object-store");
+  s.public_url = text_setting(env, "QUORVEL_PUBLIC_URL", "");
+  while (!s.public_url.empty() && s.public_url.back() == '/') s.public_url.pop_back();
+  s.upstream_url = text_setting(env, "QUORVEL_UPSTREAM_URL", "");
+  while (!s.upstream_url.empty() && s.upstream_url.back() == '/') s.upstream_url.pop_back();
+  if (!s.upstream_url.empty() && s.upstream_url.rfind("http://", 0) != 0 && s.upstream_url.rfind("https://", 0) != 0) {
+    return bad("QUORVEL_UPSTREAM_URL", "must start with http:// or https://");
+  }
+  s.upstream_key = text_setting(env, "QUORVEL_UPSTREAM_KEY", "");
+  auto models = model_map(env);
+  if (!models) return models.error();
+  s.upstream_models = std::move(models.value());
+  s.extra_cors_origins = split(text_setting(env, "QUORVEL_CORS_ORIGINS", ""), ',');
+  s.catalog_file = text_setting(env, "QUORVEL_CATALOG_FILE", "");
+
+  auto pace = integer_setting(env, "QUORVEL_OFFLINE_PACE_MS", s.offline_pace.count(), 0, 10'000);
+  auto token_hours = integer_setting(env, "QUORVEL_TOKEN_TTL_HOURS", s.token_lifetime.count(), 1, 24 * 3650);
+  auto url_seconds = integer_setting(env, "QUORVEL_SIGNED_URL_TTL_SECONDS", s.signed_url_lifetime.count(), 1, 7 * 86400);
+  auto body = integer_setting(env, "QUORVEL_MAX_BODY_BYTES", static_cast<long long>(s.max_body_bytes), 1024, 1LL << 30);
+  auto object = integer_setting(env, "QUORVEL_MAX_OBJECT_BYTES", static_cast<long long>(s.max_object_bytes), 1024, 1LL << 32);
+  auto threads = integer_setting(env, "QUORVEL_THREADS", static_cast<long long>(s.threads), 4, 4096);
+  for (const auto* r : {&pace, &token_hours, &url_seconds, &body, &object, &threads}) {
+    if (!*r) return r->error();
+  }
+  s.offline_pace = std::chrono::milliseconds(pace.value());
+  s.token_lifetime = std::chrono::hours(token_hours.value());
+  s.signed_url_lifetime = std::chrono::seconds(url_seconds.value());
+  s.max_body_bytes = static_cast<std::size_t>(body.value());
+  s.max_object_bytes = static_cast<std::size_t>(object.value());
+  s.threads = static_cast<std::size_t>(threads.value());
+  return s;
+}
+
+std::vector<std::string> describe(const Settings& s) {
+  std::string models;
+  for (const auto& [from, to] : s.upstream_models) models += (models.empty() ? "" : ",") + from + "=" + to;
+  std::string origins;
+  for (const auto& origin : s.extra_cors_origins) origins += (origins.empty() ? "" : ",") + origin;
+  return {
+      "QUORVEL_SERVICES_HOST = " + s.host,
+      "QUORVEL_CHAT_PORT = " + std::to_string(s.chat_port),
+      "QUORVEL_OBJECT_STORE_PORT = " + std::to_string(s.object_store_port),
+      "QUORVEL_UI_PORT = " + std::to_string(s.ui_port),
+      "QUORVEL_DATA_DIR = " + s.data_dir,
+      "QUORVEL_UI_DIR = " + s.ui_dir,
+      "QUORVEL_SEED_DIR = " + s.seed_dir,
+      "QUORVEL_PUBLIC_URL = " + (s.public_url.empty() ? std::string("(the object store's own address)") : s.public_url),
+      "QUORVEL_UPSTREAM_URL = " + (s.upstream_url.empty() ? std::string("(none: offline responder)") : s.upstream_url),
+      "QUORVEL_UPSTREAM_KEY = " + std::string(s.upstream_key.empty() ? "(not set)" : "(set)"),
+      "QUORVEL_UPSTREAM_MODELS = " + (models.empty() ? std::string("(names passed through)") : models),
+      "QUORVEL_CORS_ORIGINS = " + (origins.empty() ? std::string("(none beyond the built-in ones)") : origins),
+      "QUORVEL_CATALOG_FILE = " + (s.catalog_file.empty() ? std::string("(embedded catalog)") : s.catalog_file),
+      "QUORVEL_OFFLINE_PACE_MS = " + std::to_string(s.offline_pace.count()),
+      "QUORVEL_TOKEN_TTL_HOURS = " + std::to_string(s.token_lifetime.count()),
+      "QUORVEL_SIGNED_URL_TTL_SECONDS = " + std::to_string(s.signed_url_lifetime.count()),
+      "QUORVEL_MAX_BODY_BYTES = " + std::to_string(s.max_body_bytes),
+      "QUORVEL_MAX_OBJECT_BYTES = " + std::to_string(s.max_object_bytes),
+      "QUORVEL_THREADS = " + std::to_string(s.threads),
+  };
+}
+
+}  // namespace quorvel::services

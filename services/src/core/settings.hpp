@@ -1,0 +1,57 @@
+// Settings of the local services, read once from the environment at start. Every one has a
+// default so the program starts with no arguments; `describe` lists them for the start-up
+// banner without the upstream key.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace quorvel::services {
+
+struct Settings {
+  std::string host = "127.0.0.1";
+  int chat_port = 8170;
+  int object_store_port = 8171;
+  int ui_port = 8172;
+  std::string data_dir;
+  std::string ui_dir;
+  std::string seed_dir;
+  // Origin of the object store as the front end reaches it, for pre-signed URLs; empty means
+  // "http://" + host + ":" + the object store's actual port.
+  std::string public_url;
+  std::string upstream_url;
+  std::string upstream_key;
+  // Model names of the front end mapped to the upstream's; "*" maps every other name.
+  std::map<std::string, std::string> upstream_models;
+  std::vector<std::string> extra_cors_origins;
+  // Delay between two pieces of an offline reply.
+  std::chrono::milliseconds offline_pace{25};
+  std::chrono::hours token_lifetime{24 * 30};
+  std::chrono::seconds signed_url_lifetime{15 * 60};
+  std::size_t max_body_bytes = 4u << 20;
+  std::size_t max_object_bytes = 64u << 20;
+  // Connections served at once per listener; each streaming reply holds one.
+  std::size_t threads = 512;
+  // Optional file holding the published-agent catalog; the embedded snapshot otherwise.
+  std::string catalog_file;
+};
+
+using Environment = std::function<std::optional<std::string>(const std::string& name)>;
+
+// The process environment.
+Environment process_environment();
+
+// Settings from the given environment; an Error names the variable with a bad value.
+Result<Settings> settings_from(const Environment& env);
+
+// "name = value" lines for the start-up banner; the upstream key shows only as set or not.
+std::vector<std::string> describe(const Settings& settings);
+
+}  // namespace quorvel::services

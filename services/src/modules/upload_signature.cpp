@@ -1,0 +1,43 @@
+// "/storage/getPostUrlSignature": the body is the object path as plain text; the answer's
+// `result.url` is a pre-signed PUT URL of the object store for exactly that path.
+#include "core/envelope.hpp"
+#include "modules/context.hpp"
+#include "objects/object_paths.hpp"
+#include "objects/object_signer.hpp"
+#include "storage/object_grants.hpp"
+
+namespace quorvel::services {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\r')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+void sign_upload(ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+  auto user = authenticate(ctx, req);
+  if (!user) return send_error(res, user.error());
+  auto path = check_object_path(trimmed(req.body));
+  if (!path) return send_error(res, path.error());
+  if (!is_writable_object_path(path.value())) {
+    return send_error(res, {ErrorKind::Forbidden, "uploads may only go to the 'upload' folder"});
+  }
+  const auto now = ctx.clock.now_seconds();
+  ObjectGrants grants(ctx.db);
+  if (auto granted = grants.grant(path.value(), user.value().id, now); !granted) return send_error(res, granted.error());
+  const auto expires = now + ctx.settings.signed_url_lifetime.count();
+  send_ok(res, {{"url", ctx.signer.signed_url(ctx.object_store_origin(), path.value(), expires)},
+                {"path", path.value()},
+                {"expiresAt", expires * 1000}});
+}
+
+}  // namespace
+
+void add_upload_signature_routes(httplib::Server& server, ServiceContext& ctx) {
+  server.Post(std::string(kChatPrefix) + "/storage/getPostUrlSignature",
+              [&ctx](const httplib::Request& req, httplib::Response& res) { sign_upload(ctx, req, res); });
+}
+
+}  // namespace quorvel::services

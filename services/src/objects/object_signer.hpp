@@ -1,0 +1,34 @@
+// Pre-signed upload URLs: HMAC-SHA256 over the method, the object path and the expiry time,
+// with a key that never leaves the services. A URL is good for one path until it expires.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace quorvel::services {
+
+class ObjectSigner {
+public:
+  // Reads the key from `key_file`, creating it (mode 0600) with a random key when absent.
+  static Result<ObjectSigner> load_or_create(const std::string& key_file);
+  explicit ObjectSigner(const std::array<unsigned char, 32>& key) : key_(key) {}
+
+  // Hex signature of a PUT of `path` that is valid until `expires` (seconds since the epoch).
+  std::string sign(std::string_view path, std::int64_t expires) const;
+
+  // The full URL below `origin`.
+  std::string signed_url(const std::string& origin, std::string_view path, std::int64_t expires) const;
+
+  // Checks the signature (in constant time) and then the expiry against `now`.
+  Status verify(std::string_view path, std::string_view expires_text, std::string_view signature,
+                std::int64_t now) const;
+
+private:
+  std::array<unsigned char, 32> key_;
+};
+
+}  // namespace quorvel::services

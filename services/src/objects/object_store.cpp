@@ -1,0 +1,153 @@
+#include "objects/object_store.hpp"
+
+#include <array>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "auth/tokens.hpp"
+#include "core/envelope.hpp"
+#include "objects/object_paths.hpp"
+
+namespace quorvel::services {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Uploaded files are shown by the front end as pictures or downloads, never run as pages.
+constexpr const char* kObjectPolicy = "default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'; sandbox";
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kMediaTypes{{
+    {".png", "image/png"},           {".jpg", "image/jpeg"},          {".jpeg", "image/jpeg"},
+    {".gif", "image/gif"},           {".webp", "image/webp"},         {".svg", "image/svg+xml"},
+    {".ico", "image/x-icon"},        {".json", "application/json"},   {".txt", "text/plain; charset=utf-8"},
+    {".md", "text/markdown; charset=utf-8"}, {".pdf", "application/pdf"}, {".mp3", "audio/mpeg"},
+    {".wav", "audio/wav"},           {".doc", "application/msword"},  {".html", "text/html; charset=utf-8"},
+    {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+    {".sig", "text/plain; charset=utf-8"}, {".zip", "application/zip"},
+}};
+
+bool inside(const fs::path& root, const fs::path& candidate) {
+  const auto rel = candidate.lexically_relative(root);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+void read_object(const ObjectStoreRoutes& routes, const httplib::Request& req, httplib::Response& res) {
+  auto path = object_path_from_target(req.target);
+  if (!path) return send_error(res, path.error());
+  auto file = routes.store.existing_file(path.value());
+  if (!file) return send_error(res, file.error());
+  std::ifstream in(file.value(), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return send_error(res, {ErrorKind::Internal, "cannot read the object"});
+  res.set_header("Content-Security-Policy", kObjectPolicy);
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_header("Cache-Control", "no-cache");
+  res.set_content(std::move(bytes), object_media_type(path.value()));
+}
+
+void write_object(const ObjectStoreRoutes& routes, const httplib::Request& req, httplib::Response& res,
+                  const httplib::ContentReader& content) {
+  auto path = object_path_from_target(req.target);
+  if (!path) return send_error(res, path.error());
+  auto signature_ok = routes.signer.verify(path.value(), req.get_param_value("expires"),
+                                           req.get_param_value("signature"), routes.clock.now_seconds());
+  if (!signature_ok) return send_error(res, signature_ok.error());
+
+  const auto target = routes.store.root() / path.value();
+  std::error_code ec;
+  if (fs::is_directory(target, ec)) return send_error(res, {ErrorKind::Conflict, "the path names a folder"});
+  const auto scratch = routes.store.scratch() / ("put-" + random_hex(12));
+  std::size_t received = 0;
+  bool too_large = false;
+  {
+    std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
+    content([&](const char* data, std::size_t length) {
+      received += length;
+      if (received > routes.max_object_bytes) {
+        too_large = true;
+        return false;
+      }
+      out.write(data, static_cast<std::streamsize>(length));
+      return static_cast<bool>(out);
+    });
+    out.close();
+    if (!out || too_large) {
+      fs::remove(scratch, ec);
+      return send_error(res, too_large ? Error{ErrorKind::PayloadTooLarge, {}}
+                                       : Error{ErrorKind::Internal, "cannot store the object"});
+    }
+  }
+  fs::create_directories(target.parent_path(), ec);
+  if (!ec) fs::rename(scratch, target, ec);
+  if (ec) {
+    fs::remove(scratch, ec);
+    return send_error(res, {ErrorKind::Conflict, "cannot store the object at this path"});
+  }
+  send_ok(res, {{"path", path.value()}, {"size", received}});
+}
+
+}  // namespace
+
+Result<ObjectStore> ObjectStore::open(const fs::path& data_dir) {
+  ObjectStore store;
+  store.root_ = data_dir / "objects";
+  store.scratch_ = data_dir / "objects-scratch";
+  std::error_code ec;
+  fs::create_directories(store.root_, ec);
+  if (!ec) fs::create_directories(store.scratch_, ec);
+  if (ec) return Error{ErrorKind::Internal, "cannot create " + store.root_.string() + ": " + ec.message()};
+  store.root_ = fs::canonical(store.root_, ec);
+  if (ec) return Error{ErrorKind::Internal, ec.message()};
+  return store;
+}
+
+Result<std::size_t> ObjectStore::seed_from(const fs::path& seed_dir) {
+  std::error_code ec;
+  if (!fs::is_directory(seed_dir, ec)) return std::size_t{0};
+  std::size_t copied = 0;
+  for (auto it = fs::recursive_directory_iterator(seed_dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    const auto relative = it->path().lexically_relative(seed_dir).generic_string();
+    auto path = check_object_path(relative);
+    if (!path) continue;  // a file name we could never serve
+    const auto target = root_ / path.value();
+    if (fs::exists(target, ec)) continue;
+    fs::create_directories(target.parent_path(), ec);
+    // copy_file refuses to overwrite, so an object that appeared meanwhile is kept too.
+    if (fs::copy_file(it->path(), target, fs::copy_options::none, ec)) ++copied;
+    ec.clear();
+  }
+  if (ec) return Error{ErrorKind::Internal, "cannot read the seed folder " + seed_dir.string() + ": " + ec.message()};
+  return copied;
+}
+
+Result<fs::path> ObjectStore::existing_file(const std::string& path) const {
+  std::error_code ec;
+  const auto file = fs::weakly_canonical(root_ / path, ec);
+  if (ec || !inside(root_, file) || !fs::is_regular_file(file, ec)) return Error{ErrorKind::NotFound, "no such object"};
+  return file;
+}
+
+std::string object_media_type(const std::string& path) {
+  const auto dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return "application/octet-stream";
+  std::string extension = path.substr(dot);
+  for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const auto& [known, type] : kMediaTypes) {
+    if (extension == known) return std::string(type);
+  }
+  return "application/octet-stream";
+}
+
+void add_object_store_routes(httplib::Server& server, const ObjectStoreRoutes& routes) {
+  server.Get("/.*", [routes](const httplib::Request& req, httplib::Response& res) { read_object(routes, req, res); });
+  server.Put("/.*", [routes](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+    write_object(routes, req, res, content);
+  });
+}
+
+}  // namespace quorvel::services

@@ -1,0 +1,76 @@
+#include "storage/schema.hpp"
+
+#include <array>
+#include <string>
+
+namespace quorvel::services {
+
+namespace {
+
+// One entry per schema version; a database at version n runs entries n.. in order. Never edit a
+// released entry: add a new one.
+constexpr std::array kMigrations{
+    R"sql(
+CREATE TABLE users (
+  id INTEGER PRIMARY KEY,
+  username TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE tokens (
+  id TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  secret_hash TEXT NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+CREATE TABLE sessions (
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  id TEXT NOT NULL,
+  body TEXT NOT NULL,
+  updated_at INTEGER NOT NULL,
+  PRIMARY KEY (user_id, id)
+);
+CREATE TABLE messages (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  id TEXT NOT NULL,
+  session_id TEXT NOT NULL,
+  body TEXT NOT NULL,
+  UNIQUE (user_id, id)
+);
+CREATE INDEX messages_by_session ON messages (user_id, session_id, seq);
+CREATE TABLE agents (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  id TEXT NOT NULL,
+  body TEXT NOT NULL,
+  UNIQUE (user_id, id)
+);
+CREATE TABLE objects (
+  path TEXT PRIMARY KEY,
+  owner_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  granted_at INTEGER NOT NULL
+);
+)sql",
+};
+
+}  // namespace
+
+Status migrate(Database& db) {
+  auto version_query = db.prepare("PRAGMA user_version");
+  if (!version_query) return version_query.error();
+  auto has_row = version_query.value().step();
+  if (!has_row) return has_row.error();
+  const auto version = static_cast<std::size_t>(version_query.value().integer(0));
+  for (std::size_t i = version; i < kMigrations.size(); ++i) {
+    auto applied = in_transaction(db, [&]() -> Status {
+      if (auto ok = db.exec(kMigrations[i]); !ok) return ok;
+      // PRAGMA takes no bound parameters; the value is our own loop counter.
+      return db.exec("PRAGMA user_version = " + std::to_string(i + 1));
+    });
+    if (!applied) return applied;
+  }
+  return done();
+}
+
+}  // namespace quorvel::services
