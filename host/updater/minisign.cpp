@@ -86,7 +86,7 @@ Verification verify_signature(const PublicKey& key, std::string_view signature, 
   const std::string_view algorithm = std::string_view(*sig).substr(0, 2);
   const bool prehashed = algorithm == "ED";
   if (!prehashed && algorithm != "Ed") return failed("unsupported signature algorithm");
-  if (!std::equal(key.key_id.begin(), key.key_id.end(), sig->begin() + 2)) {
+  if (!std::equal(key.key_id.begin(), key.key_id.end(), reinterpret_cast<const unsigned char*>(sig->data()) + 2)) {
     return failed("the signature was made with a different key (key id mismatch)");
   }
   const auto* sig_bytes = reinterpret_cast<const unsigned char*>(sig->data() + 10);
