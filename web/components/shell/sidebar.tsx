@@ -87,7 +87,7 @@ export function Sidebar({ collapsed }: { collapsed: boolean }) {
   const downloads = downloadEntries(buildSettings.objectStoreUrl, isApplePlatform());
   return (
     <Tooltip.Provider delayDuration={200}>
-      <nav aria-label="main" data-testid="sidebar" data-collapsed={collapsed || undefined} className="flex h-full flex-col gap-1 overflow-y-auto overflow-x-hidden p-2">
+      <nav aria-label="main" data-testid="navigation" data-collapsed={collapsed || undefined} className="flex h-full flex-col gap-1 overflow-y-auto overflow-x-hidden p-2">
         {NAV_ENTRIES.map((entry) => (
           <NavItem key={entry.href} entry={entry} active={entry.href === active} collapsed={collapsed} />
         ))}
