@@ -2,6 +2,7 @@
 // so at most a few run at once however many logins arrive together.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,14 +10,29 @@
 
 namespace quorvel::services {
 
-// The encoded Argon2id hash (parameters and salt included).
-Result<std::string> hash_password(std::string_view password);
+struct PasswordCost {
+  unsigned long long operations;
+  std::size_t memory_bytes;
+};
 
-// True when the password matches; the comparison inside libsodium takes constant time.
-bool verify_password(std::string_view password, const std::string& encoded_hash);
+class PasswordHasher {
+public:
+  explicit PasswordHasher(PasswordCost cost);
 
-// A hash that matches no password, verified against when a user name is unknown so that
-// unknown and known names take the same time.
-const std::string& decoy_password_hash();
+  // The encoded Argon2id hash (parameters and salt included, so a later change of cost still
+  // verifies old hashes).
+  Result<std::string> hash(std::string_view password) const;
+
+  // True when the password matches; the comparison inside libsodium takes constant time.
+  bool verify(std::string_view password, const std::string& encoded_hash) const;
+
+  // A hash that matches no password, verified against when a user name is unknown so that
+  // unknown and known names take the same time.
+  const std::string& decoy() const { return decoy_; }
+
+private:
+  PasswordCost cost_;
+  std::string decoy_;
+};
 
 }  // namespace quorvel::services

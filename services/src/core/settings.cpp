@@ -124,7 +124,10 @@ Result<Settings> settings_from(const Environment& env) {
   auto body = integer_setting(env, "QUORVEL_MAX_BODY_BYTES", static_cast<long long>(s.max_body_bytes), 1024, 1LL << 30);
   auto object = integer_setting(env, "QUORVEL_MAX_OBJECT_BYTES", static_cast<long long>(s.max_object_bytes), 1024, 1LL << 32);
   auto threads = integer_setting(env, "QUORVEL_THREADS", static_cast<long long>(s.threads), 4, 4096);
-  for (const auto* r : {&pace, &token_hours, &url_seconds, &body, &object, &threads}) {
+  auto operations = integer_setting(env, "QUORVEL_PASSWORD_OPS", static_cast<long long>(s.password_operations), 1, 20);
+  auto memory = integer_setting(env, "QUORVEL_PASSWORD_MEMORY_KIB", static_cast<long long>(s.password_memory_kib), 8,
+                                4 * 1024 * 1024);
+  for (const auto* r : {&pace, &token_hours, &url_seconds, &body, &object, &threads, &operations, &memory}) {
     if (!*r) return r->error();
   }
   s.offline_pace = std::chrono::milliseconds(pace.value());
@@ -133,6 +136,8 @@ Result<Settings> settings_from(const Environment& env) {
   s.max_body_bytes = static_cast<std::size_t>(body.value());
   s.max_object_bytes = static_cast<std::size_t>(object.value());
   s.threads = static_cast<std::size_t>(threads.value());
+  s.password_operations = static_cast<unsigned long long>(operations.value());
+  s.password_memory_kib = static_cast<std::size_t>(memory.value());
   return s;
 }
 
@@ -161,6 +166,8 @@ std::vector<std::string> describe(const Settings& s) {
       "QUORVEL_MAX_BODY_BYTES = " + std::to_string(s.max_body_bytes),
       "QUORVEL_MAX_OBJECT_BYTES = " + std::to_string(s.max_object_bytes),
       "QUORVEL_THREADS = " + std::to_string(s.threads),
+      "QUORVEL_PASSWORD_OPS = " + std::to_string(s.password_operations),
+      "QUORVEL_PASSWORD_MEMORY_KIB = " + std::to_string(s.password_memory_kib),
   };
 }
 

@@ -39,6 +39,9 @@ struct Settings {
   std::size_t max_object_bytes = 64u << 20;
   // Connections served at once per listener; each streaming reply holds one.
   std::size_t threads = 512;
+  // Argon2id cost of new password hashes; libsodium's "interactive" level by default.
+  unsigned long long password_operations = 2;
+  std::size_t password_memory_kib = 64 * 1024;
   // Optional file holding the published-agent catalog; the embedded snapshot otherwise.
   std::string catalog_file;
 };

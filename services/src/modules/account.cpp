@@ -1,4 +1,5 @@
 // Register, login, user info and logout below "/sys".
+#include <memory>
 #include <string>
 
 #include "auth/passwords.hpp"
@@ -41,24 +42,25 @@ Status check_new_credentials(const Credentials& c) {
   return done();
 }
 
-void register_user(ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+void register_user(ServiceContext& ctx, const PasswordHasher& passwords, const httplib::Request& req,
+                   httplib::Response& res) {
   auto credentials = read_credentials(req);
   if (!credentials) return send_error(res, credentials.error());
   if (auto valid = check_new_credentials(credentials.value()); !valid) return send_error(res, valid.error());
-  auto hashed = hash_password(credentials.value().password);
+  auto hashed = passwords.hash(credentials.value().password);
   if (!hashed) return send_error(res, hashed.error());
   auto created = ctx.users.create(credentials.value().username, hashed.value(), ctx.clock.now_seconds());
   if (!created) return send_error(res, created.error());
   send_ok(res, {{"username", credentials.value().username}, {"userId", std::to_string(created.value())}});
 }
 
-void login(ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
+void login(ServiceContext& ctx, const PasswordHasher& passwords, const httplib::Request& req, httplib::Response& res) {
   auto credentials = read_credentials(req);
   if (!credentials) return send_error(res, credentials.error());
   auto user = ctx.users.find(credentials.value().username);
   if (!user) return send_error(res, user.error());
-  const auto& stored_hash = user.value() ? user.value()->password_hash : decoy_password_hash();
-  const bool matches = verify_password(credentials.value().password, stored_hash);
+  const auto& stored_hash = user.value() ? user.value()->password_hash : passwords.decoy();
+  const bool matches = passwords.verify(credentials.value().password, stored_hash);
   if (!user.value() || !matches) return send_error(res, {ErrorKind::BadCredentials, {}});
 
   const auto now = ctx.clock.now_seconds();
@@ -91,8 +93,11 @@ void logout(ServiceContext& ctx, const httplib::Request& req, httplib::Response&
 
 void add_account_routes(httplib::Server& server, ServiceContext& ctx) {
   const std::string base = std::string(kChatPrefix) + "/sys";
-  server.Post(base + "/user/register", [&ctx](const auto& req, auto& res) { register_user(ctx, req, res); });
-  server.Post(base + "/login", [&ctx](const auto& req, auto& res) { login(ctx, req, res); });
+  auto passwords = std::make_shared<PasswordHasher>(PasswordCost{ctx.settings.password_operations,
+                                                                 ctx.settings.password_memory_kib * 1024});
+  server.Post(base + "/user/register",
+              [&ctx, passwords](const auto& req, auto& res) { register_user(ctx, *passwords, req, res); });
+  server.Post(base + "/login", [&ctx, passwords](const auto& req, auto& res) { login(ctx, *passwords, req, res); });
   server.Get(base + "/user/getUserInfo", [&ctx](const auto& req, auto& res) { user_info(ctx, req, res); });
   server.Post(base + "/logout", [&ctx](const auto& req, auto& res) { logout(ctx, req, res); });
 }

@@ -23,7 +23,9 @@ Result<bool> RecordStore::delete_one(const char* sql, std::int64_t user, const s
 Status RecordStore::save_session(std::int64_t user, const std::string& id, const std::string& body, std::int64_t now_ms) {
   auto lock = db_.lock();
   auto upsert = db_.prepare(
-      "INSERT INTO sessions (user_id, id, body, updated_at) VALUES (?1, ?2, ?3, ?4) "
+      // Strictly increasing per user, so two saves in the same millisecond still list in order.
+      "INSERT INTO sessions (user_id, id, body, updated_at) "
+      "VALUES (?1, ?2, ?3, MAX(?4, (SELECT COALESCE(MAX(updated_at), 0) + 1 FROM sessions WHERE user_id = ?1))) "
       "ON CONFLICT(user_id, id) DO UPDATE SET body = excluded.body, updated_at = excluded.updated_at");
   if (!upsert) return upsert.error();
   upsert.value().bind(1, user).bind(2, id).bind(3, body).bind(4, now_ms);

@@ -1,0 +1,83 @@
+// Bad input on every JSON path: a clear status and envelope, the process keeps serving, and
+// nothing stored is damaged.
+#include "support/test_services.hpp"
+
+namespace quorvel::services::testing {
+namespace {
+
+class GuardsTest : public ServicesTest {};
+
+TEST_F(GuardsTest, bad_bodies_get_a_clear_error_and_leave_stored_data_intact) {
+  const auto token = services_.sign_up("alice");
+  services_.request("POST", "/api/chat/data/saveChatSession", R"({"id":"s1","topic":"kept"})", token);
+  services_.request("POST", "/api/chat/data/saveChatMessage", R"({"id":"m1","sessionId":"s1","content":"kept"})", token);
+
+  const struct {
+    const char* what;
+    const char* path;
+    std::string body;
+    int status;
+  } cases[] = {
+      {"malformed JSON", "/api/chat/data/saveChatSession", R"({"id": "s1", "topic": )", 400},
+      {"a JSON list instead of an object", "/api/chat/data/saveChatSession", R"([{"id":"s1"}])", 400},
+      {"session without id", "/api/chat/data/saveChatSession", R"({"topic":"x"})", 400},
+      {"session id of the wrong type", "/api/chat/data/saveChatSession", R"({"id":17})", 400},
+      {"empty session id", "/api/chat/data/saveChatSession", R"({"id":""})", 400},
+      {"session id with a control character", "/api/chat/data/saveChatSession", "{\"id\":\"a\\u0001b\"}", 400},
+      {"message without sessionId", "/api/chat/data/saveChatMessage", R"({"id":"m1"})", 400},
+      {"message with a numeric sessionId", "/api/chat/data/saveChatMessage", R"({"id":"m1","sessionId":5})", 400},
+      {"page size of the wrong type", "/api/chat/data/getChatMessages/", R"({"sessionId":"s1","pageSize":"15"})", 400},
+      {"page size too large", "/api/chat/data/getChatMessages/", R"({"sessionId":"s1","pageSize":100000})", 400},
+      {"agent without id", "/api/chat/data/agents", R"({"name":"x"})", 400},
+      {"login without password", "/sys/login", R"({"username":"alice"})", 400},
+      {"login with a numeric password", "/sys/login", R"({"username":"alice","password":123456})", 400},
+      {"register with an empty body", "/sys/user/register", "", 400},
+      {"oversized body", "/api/chat/data/saveChatSession",
+       R"({"id":"s1","topic":")" + std::string(services_.settings().max_body_bytes, 'x') + R"("})", 413},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_error(services_.request("POST", c.path, c.body, token), c.status);
+  }
+
+  const auto sessions = json_of(services_.request("GET", "/api/chat/data/getChatSessions", "", token))["result"];
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0]["topic"], "kept");
+  const auto messages = json_of(services_.request("GET", "/api/chat/data/getChatMessages/s1", "", token))["result"];
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]["content"], "kept");
+}
+
+TEST_F(GuardsTest, unknown_paths_and_ids_answer_not_found_in_the_envelope) {
+  const auto token = services_.sign_up("alice");
+  expect_error(services_.request("GET", "/no/such/path"), 404);
+  expect_error(services_.request("DELETE", "/api/chat/data/deleteChatSession/never-made", "", token), 404);
+  expect_error(services_.request("DELETE", "/api/chat/data/agents/never-made", "", token), 404);
+  expect_error(services_.request("DELETE", "/api/chat/data/deleteChatAssistant/never-made", "", token), 404);
+}
+
+TEST_F(GuardsTest, ids_that_look_like_sql_are_plain_ids) {
+  const auto token = services_.sign_up("alice");
+  const std::string sneaky = "x' OR '1'='1";
+  services_.request("POST", "/api/chat/data/saveChatSession", R"({"id":"victim"})", token);
+  services_.request("POST", "/api/chat/data/saveChatSession", Json{{"id", sneaky}}.dump(), token);
+  auto removed = services_.request("DELETE", "/api/chat/data/deleteChatSession/x'%20OR%20'1'='1", "", token);
+  EXPECT_EQ(json_of(removed)["success"], true);
+  const auto sessions = json_of(services_.request("GET", "/api/chat/data/getChatSessions", "", token))["result"];
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0]["id"], "victim");
+}
+
+TEST_F(GuardsTest, a_connection_dropped_mid_request_does_not_stop_the_service) {
+  {
+    httplib::Client client("127.0.0.1", services_.services().chat_port());
+    client.set_read_timeout(std::chrono::milliseconds(50));
+    // Announces more bytes than it sends, then gives up.
+    httplib::Headers headers{{"Content-Length", "1000"}};
+    (void)client.Post("/quorvel/sys/login", headers, "{\"username\":", "application/json");
+  }
+  EXPECT_EQ(json_of(services_.request("GET", "/public/agents"))["success"], true);
+}
+
+}  // namespace
+}  // namespace quorvel::services::testing
