@@ -1,8 +1,7 @@
 "use client";
 
-import Locale from "@/locales";
-import { PageFrame } from "@/components/shell/page-frame";
+import { SettingsScreen } from "@/components/settings";
 
 export default function SettingsPage() {
-  return <PageFrame title={Locale.Settings.Title} data-testid="settings" />;
+  return <SettingsScreen />;
 }
