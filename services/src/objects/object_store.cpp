@@ -64,7 +64,7 @@ void write_object(const ObjectStoreRoutes& routes, const httplib::Request& req, 
   bool too_large = false;
   {
     std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
-    content([&](const char* data, std::size_t length) {
+    const bool complete = content([&](const char* data, std::size_t length) {
       received += length;
       if (received > routes.max_object_bytes) {
         too_large = true;
@@ -74,10 +74,14 @@ void write_object(const ObjectStoreRoutes& routes, const httplib::Request& req, 
       return static_cast<bool>(out);
     });
     out.close();
-    if (!out || too_large) {
+    // The HTTP library refuses a declared length over the limit before calling us at all.
+    const auto declared = req.get_header_value<std::uint64_t>("Content-Length");
+    too_large = too_large || declared > routes.max_object_bytes;
+    if (!complete || !out || too_large) {
       fs::remove(scratch, ec);
-      return send_error(res, too_large ? Error{ErrorKind::PayloadTooLarge, {}}
-                                       : Error{ErrorKind::Internal, "cannot store the object"});
+      if (too_large) return send_error(res, {ErrorKind::PayloadTooLarge, {}});
+      if (!complete) return send_error(res, {ErrorKind::InvalidValue, "the upload was cut off"});
+      return send_error(res, {ErrorKind::Internal, "cannot store the object"});
     }
   }
   fs::create_directories(target.parent_path(), ec);
