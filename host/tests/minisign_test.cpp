@@ -1,20 +1,13 @@
 #include "updater/minisign.hpp"
 
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include "minisign_fixture.hpp"
 
 namespace quorvel::updater {
 namespace {
 
-std::string to_base64(const std::string& bytes) {
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);
-  return out;
-}
+using test::to_base64;
 
 class minisign_test : public testing::Test {
  protected:

@@ -1,0 +1,61 @@
+// Drives the host bridge when the test clicks "Run bridge checks" and reports every
+// outcome through the clipboard, which the test reads back.
+const report = (value) => window.__QUORVEL__.clipboard.writeText(JSON.stringify(value));
+
+const outcome = (promise) =>
+  promise.then(
+    (value) => ({ ok: true, value: value === undefined ? null : value }),
+    (error) => ({ ok: false, error: error instanceof Error ? error.message : String(error) }),
+  );
+
+// Tells the test the page and the bridge are up.
+window.addEventListener("load", () => report({ ready: true, location: location.href }));
+
+let clicks = 0;
+for (const link of document.querySelectorAll("a")) {
+  link.addEventListener("click", () => {
+    clicks += 1;
+    // Still on this page after the click: the link did not navigate the window.
+    setTimeout(() => report({ links: clicks, location: location.href }), 300);
+  });
+}
+
+document.getElementById("run").addEventListener("click", async () => {
+  const bridge = window.__QUORVEL__;
+  const status = document.getElementById("status");
+  status.textContent = "running";
+  const results = { present: typeof bridge === "object" };
+  results.version = await outcome(bridge.app.getVersion());
+  results.clipboard = await outcome(bridge.clipboard.writeText("first clipboard text"));
+  results.textPath = await outcome(
+    bridge.dialog.save({
+      defaultPath: "report.txt",
+      filters: [
+        { name: "txt files", extensions: ["txt"] },
+        { name: "All Files", extensions: ["*"] },
+      ],
+    }),
+  );
+  results.writeText = await outcome(bridge.fs.writeTextFile(results.textPath.value, "hello from the fixture\n"));
+  results.writeTextAgain = await outcome(bridge.fs.writeTextFile(results.textPath.value, "overwritten"));
+  results.writeElsewhere = await outcome(bridge.fs.writeTextFile("/tmp/quorvel-not-granted.txt", "x"));
+  results.binaryPath = await outcome(
+    bridge.dialog.save({
+      defaultPath: "picture.png",
+      filters: [
+        { name: "PNG Files", extensions: ["png"] },
+        { name: "All Files", extensions: ["*"] },
+      ],
+    }),
+  );
+  results.writeBinary = await outcome(
+    bridge.fs.writeBinaryFile(results.binaryPath.value, new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0, 1, 255])),
+  );
+  results.execute = await outcome(bridge.shell.execute("sh", ["-c", "id"]));
+  results.http = await outcome(bridge.http.fetch("https://example.com"));
+  results.setTitle = await outcome(bridge.window.setTitle("changed"));
+  results.badFlags = await outcome(bridge.window.saveState(64));
+  results.openFile = await outcome(bridge.shell.open("file:///etc/passwd"));
+  status.textContent = "done";
+  await report(results);
+});

@@ -1,0 +1,35 @@
+// Starts a host executable as a child process with its own home and XDG folders, so each
+// test sees a fresh user (or a returning one when it reuses the folder).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace quorvel::test {
+
+class HostProcess {
+ public:
+  // Runs `executable` with HOME = `home` and the XDG folders below it, in `home` as the
+  // working folder. `extra_env` overrides (an empty value removes the variable).
+  HostProcess(const std::filesystem::path& executable, const std::filesystem::path& home,
+              const std::map<std::string, std::string>& extra_env = {});
+  ~HostProcess();  // kills the child if it still runs
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  // The exit code, or nullopt when it did not end within `timeout`.
+  std::optional<int> wait(std::chrono::milliseconds timeout);
+  std::string stderr_text() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+  std::filesystem::path stderr_file_;
+};
+
+}  // namespace quorvel::test

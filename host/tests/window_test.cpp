@@ -1,0 +1,215 @@
+// The real host under Xvfb: the window, the embedded fixture front end, the bridge, link
+// interception and the window-state file, observed from outside as a user's desktop would.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "host_process.hpp"
+#include "x11_driver.hpp"
+
+namespace quorvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class host_window_test : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.connected()) << "no X display: run under xvfb-run";
+    home_ = fs::temp_directory_path() /
+            ("quorvel-window-" + std::to_string(::getpid()) + "-" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    install_fake_browser();
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(home_);
+  }
+
+  // The system's default handler for web, mail and telephone addresses, as GIO finds it:
+  // a script that records each address it is given.
+  void install_fake_browser() {
+    const fs::path script = home_ / "record-url.sh";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (home_ / "opened.txt").string() << "'\n";
+    fs::permissions(script, fs::perms::owner_all);
+    fs::create_directories(home_ / "data" / "applications");
+    std::ofstream(home_ / "data" / "applications" / "quorvel-test-browser.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string() << " %u\n"
+        << "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;"
+           "x-scheme-handler/tel;x-scheme-handler/file;\nNoDisplay=true\n";
+    fs::create_directories(home_ / "config");
+    std::ofstream(home_ / "config" / "mimeapps.list")
+        << "[Default Applications]\n"
+        << "x-scheme-handler/http=quorvel-test-browser.desktop\n"
+        << "x-scheme-handler/https=quorvel-test-browser.desktop\n"
+        << "x-scheme-handler/mailto=quorvel-test-browser.desktop\n"
+        << "x-scheme-handler/tel=quorvel-test-browser.desktop\n"
+        << "x-scheme-handler/file=quorvel-test-browser.desktop\n";
+  }
+
+  fs::path state_file() const { return home_ / "config" / "com.mirvane.assistant" / ".window-state"; }
+
+  std::unique_ptr<HostProcess> start(const std::map<std::string, std::string>& env = {}) {
+    return std::make_unique<HostProcess>(QUORVEL_FIXTURE_HOST, home_, env);
+  }
+
+  // Polls the clipboard until it holds JSON with `key` (and, if given, that value there).
+  std::optional<json> wait_for_report(const std::string& key, std::chrono::seconds timeout = 30s,
+                                      const json& wanted = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (auto text = x_.clipboard_text(2s)) {
+        const json value = json::parse(*text, nullptr, false);
+        if (value.is_object() && value.contains(key) && (wanted.is_null() || value[key] == wanted)) return value;
+      }
+      std::this_thread::sleep_for(200ms);
+    }
+    return std::nullopt;
+  }
+
+  Window open_main(HostProcess& host) {
+    const auto w = x_.wait_for_window("Quorvel", 60s, 100);
+    EXPECT_TRUE(w) << "no window titled Quorvel; host said:\n" << host.stderr_text();
+    return w.value_or(0);
+  }
+
+  void close_main(HostProcess& host, Window w) {
+    x_.request_close(w);
+    const auto code = host.wait(30s);
+    ASSERT_TRUE(code) << "the host did not end after its window was closed";
+    EXPECT_EQ(*code, 0) << host.stderr_text();
+  }
+
+  X11Driver x_;
+  fs::path home_;
+};
+
+TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridge) {
+  auto host = start();
+  const Window w = open_main(*host);
+  ASSERT_NE(w, 0u);
+  const Geometry g = x_.geometry(w);
+  EXPECT_EQ(g.width, 960);
+  EXPECT_EQ(g.height, 600);
+
+  const auto ready = wait_for_report("ready", 60s);
+  ASSERT_TRUE(ready) << "the fixture page never reported; host said:\n" << host->stderr_text();
+  EXPECT_EQ((*ready)["location"], "quorvel://localhost/index.html");
+
+  ASSERT_TRUE(X11Driver::click(w, 150, 40));
+  for (int dialog = 0; dialog < 2; ++dialog) {
+    const auto chooser = x_.wait_for_window("Save File", 30s);
+    ASSERT_TRUE(chooser) << "save dialog " << dialog << " did not open";
+    // The dialog proposes the page's file name in the working folder; accept it.
+    ASSERT_TRUE(X11Driver::press(*chooser, "Return"));
+    for (int i = 0; i < 50 && x_.wait_for_window("Save File", 100ms); ++i) std::this_thread::sleep_for(100ms);
+  }
+  const auto results = wait_for_report("openFile");
+  ASSERT_TRUE(results) << host->stderr_text();
+  const json& r = *results;
+  SCOPED_TRACE(r.dump(2));
+
+  EXPECT_EQ(r["present"], true);
+  EXPECT_EQ(r["version"]["value"], "1.0.0");
+  EXPECT_EQ(r["clipboard"]["ok"], true);
+  const fs::path text_path = r["textPath"]["value"].get<std::string>();
+  EXPECT_EQ(text_path, home_ / "report.txt");
+  EXPECT_EQ(r["writeText"]["ok"], true);
+  EXPECT_EQ(read_text(text_path), "hello from the fixture\n");
+  // A chosen path is good for one write only, and no other path is writable.
+  EXPECT_EQ(r["writeTextAgain"]["ok"], false);
+  EXPECT_EQ(r["writeElsewhere"]["ok"], false);
+  EXPECT_FALSE(fs::exists("/tmp/quorvel-not-granted.txt"));
+  const fs::path binary_path = r["binaryPath"]["value"].get<std::string>();
+  EXPECT_EQ(r["writeBinary"]["ok"], true);
+  EXPECT_EQ(read_text(binary_path), std::string("\x89PNG\x00\x01\xff", 7));
+  for (const char* refused : {"execute", "http", "setTitle"}) {
+    EXPECT_EQ(r[refused]["ok"], false) << refused;
+    EXPECT_EQ(r[refused]["error"], "API not in the allowlist") << refused;
+  }
+  EXPECT_EQ(r["badFlags"]["error"], "Invalid state flags bits: 64");
+  EXPECT_EQ(r["openFile"]["ok"], false);
+
+  // Links with target "_blank": web and mail go to the system's handler (mail without its
+  // cc parameter); file: and a too-short tel: go nowhere; the window stays on its page.
+  const int rows[] = {140, 240, 340, 440};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(X11Driver::click(w, 150, rows[i]));
+    const auto clicked = wait_for_report("links", 30s, i + 1);
+    ASSERT_TRUE(clicked) << "link " << i << " was not clicked";
+    EXPECT_EQ((*clicked)["location"], "quorvel://localhost/index.html");
+  }
+  const fs::path opened = home_ / "opened.txt";
+  for (int i = 0; i < 100 && read_text(opened).find("mailto") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(read_text(opened), "https://example.com/docs?q=1\nmailto:someone@example.com?subject=Hi\n");
+
+  close_main(*host, w);
+  const json state = json::parse(read_text(state_file()), nullptr, false);
+  ASSERT_TRUE(state.is_object()) << read_text(state_file());
+  EXPECT_EQ(state["main"]["width"], 960);
+  EXPECT_EQ(state["main"]["height"], 600);
+}
+
+TEST_F(host_window_test, next_start_restores_a_moved_and_resized_window) {
+  {
+    auto host = start();
+    const Window w = open_main(*host);
+    ASSERT_NE(w, 0u);
+    x_.move_resize(w, {140, 90, 820, 510});
+    for (int i = 0; i < 50 && x_.geometry(w).width != 820; ++i) std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(500ms);
+    close_main(*host, w);
+  }
+  ASSERT_TRUE(fs::exists(state_file()));
+  auto host = start();
+  const Window w = open_main(*host);
+  ASSERT_NE(w, 0u);
+  const Geometry g = x_.geometry(w);
+  EXPECT_EQ(g.x, 140);
+  EXPECT_EQ(g.y, 90);
+  EXPECT_EQ(g.width, 820);
+  EXPECT_EQ(g.height, 510);
+  close_main(*host, w);
+}
+
+TEST_F(host_window_test, unreadable_window_state_opens_at_960_by_600_and_is_rewritten) {
+  fs::create_directories(state_file().parent_path());
+  std::ofstream(state_file()) << "{\"main\": {\"width\": 12";
+  auto host = start();
+  const Window w = open_main(*host);
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(x_.geometry(w).width, 960);
+  EXPECT_EQ(x_.geometry(w).height, 600);
+  close_main(*host, w);
+  EXPECT_TRUE(json::parse(read_text(state_file()), nullptr, false).is_object()) << read_text(state_file());
+}
+
+TEST_F(host_window_test, without_a_display_the_host_ends_with_a_fatal_message) {
+  HostProcess host(QUORVEL_FIXTURE_HOST, home_, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  const auto code = host.wait(30s);
+  ASSERT_TRUE(code);
+  EXPECT_NE(*code, 0);
+  EXPECT_NE(host.stderr_text().find("the application could not be run"), std::string::npos) << host.stderr_text();
+  EXPECT_FALSE(fs::exists(state_file()));
+}
+
+}  // namespace
+}  // namespace quorvel::test

@@ -1,0 +1,127 @@
+#include "x11_driver.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <climits>
+#include <cstdlib>
+#include <thread>
+
+namespace quorvel::test {
+
+X11Driver::X11Driver() {
+  display_ = XOpenDisplay(nullptr);
+  if (display_) {
+    helper_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+  }
+}
+
+X11Driver::~X11Driver() {
+  if (display_) {
+    XDestroyWindow(display_, helper_);
+    XCloseDisplay(display_);
+  }
+}
+
+std::string X11Driver::title(Window w) {
+  char* name = nullptr;
+  std::string result;
+  if (XFetchName(display_, w, &name) && name) {
+    result = name;
+    XFree(name);
+  }
+  return result;
+}
+
+std::optional<Window> X11Driver::wait_for_window(const std::string& wanted, std::chrono::milliseconds timeout,
+                                                 int min_width) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    Window root_return, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count)) {
+      std::optional<Window> found;
+      for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, children[i], &attributes)) continue;
+        if (attributes.map_state == IsViewable && attributes.width >= min_width && title(children[i]) == wanted) {
+          found = children[i];
+        }
+      }
+      if (children) XFree(children);
+      if (found) return found;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::nullopt;
+}
+
+Geometry X11Driver::geometry(Window w) {
+  XWindowAttributes a;
+  XGetWindowAttributes(display_, w, &a);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  return {x, y, a.width, a.height};
+}
+
+void X11Driver::move_resize(Window w, const Geometry& g) {
+  XMoveResizeWindow(display_, w, g.x, g.y, static_cast<unsigned>(g.width), static_cast<unsigned>(g.height));
+  XFlush(display_);
+}
+
+void X11Driver::request_close(Window w) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, w, False, NoEventMask, &event);
+  XFlush(display_);
+}
+
+std::optional<std::string> X11Driver::clipboard_text(std::chrono::milliseconds timeout) {
+  const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+  const Atom property = XInternAtom(display_, "QUORVEL_TEST_CLIPBOARD", False);
+  if (XGetSelectionOwner(display_, clipboard) == None) return std::nullopt;
+  XConvertSelection(display_, clipboard, utf8, property, helper_, CurrentTime);
+  XFlush(display_);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  XEvent event;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!XCheckTypedWindowEvent(display_, helper_, SelectionNotify, &event)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    if (event.xselection.property == None) return std::nullopt;
+    Atom type;
+    int format;
+    unsigned long items, remaining;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display_, helper_, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format, &items,
+                       &remaining, &data);
+    std::string text = data ? std::string(reinterpret_cast<char*>(data), items) : std::string();
+    if (data) XFree(data);
+    return text;
+  }
+  return std::nullopt;
+}
+
+bool X11Driver::click(Window w, int x, int y) {
+  const std::string id = std::to_string(w);
+  const std::string command = "xdotool mousemove --sync --window " + id + " " + std::to_string(x) + " " +
+                              std::to_string(y) + " click 1";
+  return std::system(command.c_str()) == 0;
+}
+
+bool X11Driver::press(Window w, const std::string& keys) {
+  const std::string id = std::to_string(w);
+  const std::string command = "xdotool windowfocus --sync " + id + " key --clearmodifiers " + keys;
+  return std::system(command.c_str()) == 0;
+}
+
+}  // namespace quorvel::test

@@ -1,0 +1,48 @@
+// A small X11 client for driving the host window in tests: find windows, read and change
+// their geometry, close them as a window manager would, read the clipboard, and click or
+// press keys through xdotool (real input events, so pages see user gestures).
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::test {
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class X11Driver {
+ public:
+  X11Driver();
+  ~X11Driver();
+  X11Driver(const X11Driver&) = delete;
+  X11Driver& operator=(const X11Driver&) = delete;
+
+  bool connected() const { return display_ != nullptr; }
+
+  // A mapped top-level window with this exact title, waiting up to `timeout`.
+  std::optional<Window> wait_for_window(const std::string& title, std::chrono::milliseconds timeout,
+                                        int min_width = 50);
+  std::string title(Window w);
+  Geometry geometry(Window w);
+  void move_resize(Window w, const Geometry& g);
+  // Sends WM_DELETE_WINDOW, as the close button of a window manager does.
+  void request_close(Window w);
+  // The CLIPBOARD selection as UTF-8 text, or nullopt when nobody owns it.
+  std::optional<std::string> clipboard_text(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+  // Real input through xdotool.
+  static bool click(Window w, int x, int y);
+  static bool press(Window w, const std::string& keys);
+
+ private:
+  Display* display_ = nullptr;
+  Window helper_ = 0;
+};
+
+}  // namespace quorvel::test
