@@ -1,8 +1,7 @@
 "use client";
 
-import Locale from "@/locales";
-import { PageFrame } from "@/components/shell/page-frame";
+import { LoginView } from "@/components/auth";
 
 export default function LoginPage() {
-  return <PageFrame title={Locale.Auth.Login} data-testid="login" />;
+  return <LoginView />;
 }

@@ -1,8 +1,7 @@
 "use client";
 
-import Locale from "@/locales";
-import { PageFrame } from "@/components/shell/page-frame";
+import { RegisterView } from "@/components/auth";
 
 export default function RegisterPage() {
-  return <PageFrame title={Locale.Auth.Register} data-testid="register" />;
+  return <RegisterView />;
 }

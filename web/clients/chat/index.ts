@@ -1,0 +1,10 @@
+export { ChatClient, clientForSession, providerForSession, SHARE_PATH, type ChatClientOptions } from "./chat-client";
+export { chatRequestHeaders } from "./headers";
+export { formatAsJsonBlock } from "./format";
+export { fetchEventStream, EventStreamParser, type StreamEvent } from "./event-stream";
+export { RevealLoop, revealStep, displayFrames } from "./reveal";
+export { LangChainClient } from "./langchain";
+export { GptClient } from "./gpt";
+export { StreamDiffusionClient } from "./stream-diffusion";
+export * from "./constants";
+export type { ChatOptions, ModelClient, RequestConfig, FrameScheduler, ChatTransportOptions } from "./types";

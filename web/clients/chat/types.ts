@@ -1,0 +1,46 @@
+import type { ChatMessage } from "@/lib/records";
+import type { ModelConfig } from "@/stores/config";
+
+/** What a request needs of the model settings: the model and whether to stream; the rest is optional. */
+export type RequestConfig = Partial<ModelConfig> & Pick<ModelConfig, "model" | "stream">;
+
+export interface ChatOptions {
+  /** The conversation to send, in order; only the text of each message is transmitted. */
+  messages: Pick<ChatMessage, "role" | "content">[];
+  config: RequestConfig;
+  /** Passed through unchanged. */
+  tools?: unknown;
+  /** The knowledge base to answer from. */
+  baseId?: string;
+  /**
+   * The model settings of the agent of the session that asks. The numeric settings of a
+   * request come from them (over the global ones); the current session's are used when absent.
+   */
+  sessionConfig?: Partial<ModelConfig> | null;
+  /** The whole text so far and the piece just revealed; at most once per display frame. */
+  onUpdate?: (text: string, piece: string) => void;
+  /** Called once, with the whole reply. */
+  onFinish: (text: string) => void;
+  onError?: (error: Error) => void;
+  /** Receives the handle that stops this request, before anything is sent. */
+  onController?: (controller: AbortController) => void;
+}
+
+export interface ModelClient {
+  /** Returns once the request has been started (streamed) or answered (not streamed). */
+  chat(options: ChatOptions): Promise<void>;
+}
+
+/** Schedules a callback for the next display frame. */
+export type FrameScheduler = (callback: () => void) => void;
+
+export interface ChatTransportOptions {
+  /** The chat service base URL; the build setting by default. */
+  baseUrl?: string;
+  /** Until the response headers; 60 s by default. Tests shorten it. */
+  timeoutMs?: number;
+  /** The display's frame callback by default. */
+  frames?: FrameScheduler;
+  /** The local prediction server's address (StreamDiffusion only). */
+  predictionUrl?: string;
+}

@@ -1,0 +1,2 @@
+export { LoginView } from "./login-view";
+export { RegisterView } from "./register-view";

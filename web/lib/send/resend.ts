@@ -1,0 +1,43 @@
+import { deleteMessageMutation, messagesQuery } from "@/clients/chat-queries";
+import { messageImages, messageText, type ChatMessage } from "@/lib/records";
+import { chatEnvironment, startMutation, useChatStore } from "@/stores/chat";
+import { onUserInput } from "./send";
+
+/**
+ * Retries a message of the current session: its question and reply are deleted and the
+ * question is sent again, so the new pair comes at the end of the conversation.
+ */
+export async function resendMessage(message: Pick<ChatMessage, "id">): Promise<void> {
+  const session = useChatStore.getState().currentSession();
+  const { data } = chatEnvironment();
+  // Waits for the session's messages when they have not loaded yet.
+  const messages = await data.queryClient.ensureQueryData(messagesQuery(session.id, data));
+
+  const index = messages.findIndex((m) => m.id === message.id);
+  if (index < 0) {
+    console.error("[Chat] failed to find resending message", message);
+    return;
+  }
+  const target = messages[index];
+  let question: ChatMessage | undefined;
+  let reply: ChatMessage | undefined;
+  if (target.role === "assistant") {
+    reply = target;
+    for (let i = index; i >= 0 && !question; i--) if (messages[i].role === "user") question = messages[i];
+  } else {
+    question = target;
+    for (let i = index; i < messages.length && !reply; i++) if (messages[i].role === "assistant") reply = messages[i];
+  }
+  if (!question) {
+    console.error("[Chat] failed to resend", message);
+    return;
+  }
+
+  // Both are gone from the list before the new question picks its context.
+  await Promise.all(
+    [question, reply]
+      .filter((m): m is ChatMessage => m !== undefined)
+      .map((m) => startMutation(deleteMessageMutation(data), { messageId: m.id, sessionId: session.id }).done),
+  );
+  await onUserInput(messageText(question), messageImages(question));
+}

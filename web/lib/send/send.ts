@@ -1,0 +1,135 @@
+import { saveMessageMutation, updateMessageMutation } from "@/clients/chat-queries";
+import { clientForSession } from "@/clients/chat/chat-client";
+import { formatAsJsonBlock } from "@/clients/chat/format";
+import { makeMessage, messageText, type ChatMessage, type MessagePart } from "@/lib/records";
+import {
+  cachedMessages,
+  chatEnvironment,
+  sessionMessages,
+  setCachedMessages,
+  startMutation,
+  useChatStore,
+  type SessionChange,
+} from "@/stores/chat";
+import { buildRequestMessages } from "./context";
+import { chatControllers } from "./controllers";
+import { updateTopicAndMemory } from "./memory";
+import { sessionModelConfig } from "./session-config";
+import { fillInputTemplate } from "./template";
+
+/** The voice read-aloud uses when the agent names none. */
+export const DEFAULT_VOICE = "xiaoyun";
+
+/**
+ * Puts new versions of some messages into the session's list, in the message cache and in
+ * the chat store, and applies `change` to the session in the same store write.
+ */
+export function writeMessages(
+  sessionId: string,
+  changed: ChatMessage[],
+  options: { synced?: boolean; change?: SessionChange } = {},
+): void {
+  const store = useChatStore.getState();
+  const session = store.sessionById(sessionId);
+  const byId = new Map(changed.map((message) => [message.id, message]));
+  const current = cachedMessages(sessionId) ?? session?.messages ?? [];
+  const list = current.map((message) => byId.get(message.id) ?? message);
+  setCachedMessages(sessionId, list);
+  store.updateSession(
+    sessionId,
+    (s) => {
+      s.messages = list;
+      options.change?.(s);
+    },
+    options.synced ?? false,
+  );
+}
+
+/**
+ * Sends the user's text (and up to three pictures as data URLs) in the current session.
+ * Resolves once the request has been handed to the model client; the reply arrives later
+ * and, whatever happens, ends finished or visibly failed.
+ */
+export async function onUserInput(text: string, images: string[] = []): Promise<void> {
+  const store = useChatStore.getState();
+  const session = store.currentSession();
+  const sessionId = session.id;
+  const config = sessionModelConfig(session);
+  const environment = chatEnvironment();
+
+  const filled = fillInputTemplate(text, config);
+  const content: ChatMessage["content"] =
+    images.length > 0
+      ? [{ type: "text", text: filled }, ...images.map((url): MessagePart => ({ type: "image_url", image_url: { url } }))]
+      : filled;
+  let question = makeMessage({ role: "user", content, sessionId });
+  let reply = makeMessage({ role: "assistant", content: "", streaming: true, sessionId, model: config.model });
+
+  const history = sessionMessages(session);
+  const requestMessages = [...buildRequestMessages(session, config, history), question];
+
+  // A cache entry that is missing would be started afresh by the first new message, which
+  // would hide the conversation kept with the session.
+  if (cachedMessages(sessionId) === undefined) setCachedMessages(sessionId, history);
+  await startMutation(saveMessageMutation(environment.data), question).applied;
+  await startMutation(saveMessageMutation(environment.data), reply).applied;
+
+  const client = clientForSession(session, environment.models);
+  const tools = session.mask?.tools;
+  const stream = tools === undefined || tools === null;
+  environment.readingQueue?.initQueue();
+
+  const voice = () => useChatStore.getState().sessionById(sessionId)?.mask?.voice ?? DEFAULT_VOICE;
+  const readsAloud = () => useChatStore.getState().sessionById(sessionId)?.tts === true;
+  const finishRequest = () => chatControllers.remove(sessionId, reply.id);
+
+  await client.llm.chat({
+    messages: requestMessages,
+    tools,
+    baseId: session.knowledge?.id,
+    config: { ...config, stream },
+    sessionConfig: session.mask?.modelConfig,
+    onUpdate: (textSoFar) => {
+      reply = { ...reply, streaming: true, ...(textSoFar ? { content: textSoFar } : {}) };
+      writeMessages(sessionId, [reply]);
+      if (readsAloud()) chatEnvironment().readingQueue?.updateQueue(messageText(reply), voice());
+    },
+    onFinish: (finalText) => {
+      reply = { ...reply, streaming: false };
+      if (finalText) {
+        reply.content = finalText;
+        const length = finalText.length;
+        writeMessages(sessionId, [reply], {
+          change: (s) => {
+            s.lastUpdate = Date.now();
+            s.stat = { ...s.stat, charCount: (s.stat?.charCount ?? 0) + length };
+          },
+        });
+        updateTopicAndMemory(sessionId);
+        void startMutation(updateMessageMutation(chatEnvironment().data), reply).done;
+      } else {
+        writeMessages(sessionId, [reply]);
+      }
+      if (readsAloud()) chatEnvironment().readingQueue?.finishQueue(messageText(reply), voice());
+      finishRequest();
+    },
+    onError: (error) => {
+      const aborted = error.message.includes("aborted");
+      reply = {
+        ...reply,
+        content: `${messageText(reply)}\n\n${formatAsJsonBlock({ error: true, message: error.message })}`,
+        streaming: false,
+      };
+      if (!aborted) {
+        question = { ...question, isError: true };
+        reply.isError = true;
+      }
+      writeMessages(sessionId, aborted ? [reply] : [question, reply], { synced: true });
+      finishRequest();
+      console.error("[Chat] failed ", error);
+    },
+    onController: (controller) => {
+      chatControllers.add(sessionId, reply.id, controller);
+    },
+  });
+}

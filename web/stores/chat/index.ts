@@ -1,0 +1,14 @@
+export {
+  useChatStore,
+  makeInitialChatState,
+  indexAfterMove,
+  indexAfterDelete,
+  DELETE_UNDO_MS,
+  type ChatState,
+  type ChatOperations,
+  type SessionChange,
+} from "./store";
+export { chatEnvironment, setChatEnvironment, type ChatEnvironment, type ReadingQueue } from "./environment";
+export { cachedMessages, sessionMessages, setCachedMessages, startMutation, type StartedMutation } from "./messages";
+export * from "./session-actions";
+export { greetingMessage } from "./greeting";
