@@ -10,6 +10,8 @@
 namespace quorvel::test {
 
 X11Driver::X11Driver() {
+  // Windows of a closing host vanish while we look at them; that is no reason to exit.
+  XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
   display_ = XOpenDisplay(nullptr);
   if (display_) {
     helper_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
@@ -43,7 +45,7 @@ std::optional<Window> X11Driver::wait_for_window(const std::string& wanted, std:
     if (XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count)) {
       std::optional<Window> found;
       for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes;
+        XWindowAttributes attributes{};
         if (!XGetWindowAttributes(display_, children[i], &attributes)) continue;
         if (attributes.map_state == IsViewable && attributes.width >= min_width && title(children[i]) == wanted) {
           found = children[i];
@@ -58,7 +60,7 @@ std::optional<Window> X11Driver::wait_for_window(const std::string& wanted, std:
 }
 
 Geometry X11Driver::geometry(Window w) {
-  XWindowAttributes a;
+  XWindowAttributes a{};
   XGetWindowAttributes(display_, w, &a);
   int x = 0, y = 0;
   Window child;
