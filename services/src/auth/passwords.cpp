@@ -21,11 +21,16 @@ struct SlotGuard {
 
 }  // namespace
 
-PasswordHasher::PasswordHasher(PasswordCost cost) : cost_(cost) {
-  unsigned char random[32];
-  randombytes_buf(random, sizeof random);
-  auto hashed = hash(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
-  decoy_ = hashed ? hashed.value() : std::string();
+PasswordHasher::PasswordHasher(PasswordCost cost) : cost_(cost) {}
+
+const std::string& PasswordHasher::decoy() const {
+  std::call_once(decoy_once_, [this] {
+    unsigned char random[32];
+    randombytes_buf(random, sizeof random);
+    auto hashed = hash(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
+    decoy_ = hashed ? hashed.value() : std::string();
+  });
+  return decoy_;
 }
 
 Result<std::string> PasswordHasher::hash(std::string_view password) const {

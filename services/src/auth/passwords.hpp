@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -27,12 +28,13 @@ public:
   bool verify(std::string_view password, const std::string& encoded_hash) const;
 
   // A hash that matches no password, verified against when a user name is unknown so that
-  // unknown and known names take the same time.
-  const std::string& decoy() const { return decoy_; }
+  // unknown and known names take the same time. Made at first use, not at start.
+  const std::string& decoy() const;
 
 private:
   PasswordCost cost_;
-  std::string decoy_;
+  mutable std::once_flag decoy_once_;
+  mutable std::string decoy_;
 };
 
 }  // namespace quorvel::services
