@@ -50,6 +50,7 @@ export class CompletionServer {
   readonly requests: Recorded[] = [];
   private server: Server | undefined;
   private sockets = new Set<Socket>();
+  private open = 0;
   private scripter: Scripter = () => sse(piece("ok"), done);
   baseUrl = "";
 
@@ -61,6 +62,19 @@ export class CompletionServer {
   reset() {
     this.requests.length = 0;
     this.scripter = () => sse(piece("ok"), done);
+  }
+
+  /**
+   * Resolves once no request has arrived or been open for `quietMs` (background writes have
+   * landed), or after `limitMs` when a stalled answer keeps one open.
+   */
+  async idle(quietMs = 40, limitMs = 5000): Promise<void> {
+    let seen = -1;
+    const deadline = Date.now() + limitMs;
+    while ((seen !== this.requests.length || this.open > 0) && Date.now() < deadline) {
+      seen = this.requests.length;
+      await new Promise((resolve) => setTimeout(resolve, quietMs));
+    }
   }
 
   completions(): Recorded[] {
@@ -88,11 +102,27 @@ export class CompletionServer {
   }
 
   private handle(req: IncomingMessage, res: ServerResponse) {
+    // Pages (and jsdom) call it cross-origin, as they call the real service.
+    res.setHeader("Access-Control-Allow-Origin", "*");
+    if (req.method === "OPTIONS") {
+      res.writeHead(204, {
+        "Access-Control-Allow-Methods": "GET, POST, DELETE",
+        "Access-Control-Allow-Headers": req.headers["access-control-request-headers"] ?? "*",
+      });
+      res.end();
+      return;
+    }
     const chunks: Buffer[] = [];
     req.on("data", (chunk: Buffer) => chunks.push(chunk));
     req.on("end", () => {
       const text = Buffer.concat(chunks).toString("utf8");
-      const closed = new Promise<void>((resolve) => res.on("close", () => resolve()));
+      this.open++;
+      const closed = new Promise<void>((resolve) =>
+        res.on("close", () => {
+          this.open--;
+          resolve();
+        }),
+      );
       const recorded: Recorded = {
         method: req.method ?? "",
         path: (req.url ?? "").replace(PREFIX, "").split("?")[0],
