@@ -1,2 +1,3 @@
 // Only the light view is exported here: the renderer behind it is loaded on first use.
-export { MarkdownView, LoadingDots, type MarkdownViewProps } from "./markdown-view";
+export { MarkdownView, type MarkdownViewProps } from "./markdown-view";
+export { LoadingDots } from "./loading-dots";

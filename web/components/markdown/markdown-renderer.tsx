@@ -5,22 +5,28 @@
  * loaded on first use (see markdown-view.tsx), so nothing here may be imported
  * by the shell directly.
  */
-import { memo, useMemo, type ComponentProps } from "react";
-import Markdown, { type Components, type UrlTransform } from "react-markdown";
+import { memo, useDeferredValue, useMemo, type ComponentProps } from "react";
+import { Fragment, jsx, jsxs } from "react/jsx-runtime";
+import { toJsxRuntime, type Components } from "hast-util-to-jsx-runtime";
+import { unified } from "unified";
+import remarkParse from "remark-parse";
 import remarkGfm from "remark-gfm";
 import remarkMath from "remark-math";
 import remarkBreaks from "remark-breaks";
+import remarkRehype from "remark-rehype";
 import rehypeHighlight from "rehype-highlight";
 import type { Element } from "hast";
 import "katex/dist/katex.min.css";
 import "./markdown.css";
 import { CodeBlock } from "./code-block";
-import { clickableLinkAddress, linkTarget } from "./link-rule";
+import { LoadingDots } from "./loading-dots";
+import { linkTarget } from "./link-rule";
 import { preprocessMarkdown } from "./preprocess";
-import { splitMarkdownBlocks } from "./split-blocks";
+import { splitMarkdownRuns } from "./split-blocks";
 import {
   MATH_OUTPUT_TAG,
   rehypeKatexMath,
+  rehypeLinkRule,
   remarkDoubleDollarDisplay,
   remarkHtmlAsText,
   type MathOutputData,
@@ -65,44 +71,56 @@ const COMPONENTS = {
   p: Paragraph,
   pre: CodeBlock,
   [MATH_OUTPUT_TAG]: MathOutput,
-} as Components;
+} as Partial<Components>;
 
-const REMARK_PLUGINS = [
-  remarkGfm,
-  [remarkMath, { singleDollarTextMath: true }],
-  remarkHtmlAsText,
-  remarkDoubleDollarDisplay,
-  remarkBreaks,
-] as ComponentProps<typeof Markdown>["remarkPlugins"];
+/**
+ * One pipeline for every piece of every message. Setting it up (the highlight.js
+ * grammars, the syntax extensions) costs far more than parsing a paragraph, so
+ * it is done once, not per render.
+ */
+const processor = unified()
+  .use(remarkParse)
+  .use(remarkGfm)
+  .use(remarkMath, { singleDollarTextMath: true })
+  .use(remarkHtmlAsText)
+  .use(remarkDoubleDollarDisplay)
+  .use(remarkBreaks)
+  .use(remarkRehype)
+  .use(rehypeKatexMath)
+  // The common language set, and no guessing: an unknown or missing language stays plain.
+  .use(rehypeHighlight, { detect: false })
+  .use(rehypeLinkRule)
+  .freeze();
 
-// The common language set, and no guessing: an unknown or missing language stays plain.
-const REHYPE_PLUGINS = [rehypeKatexMath, [rehypeHighlight, { detect: false }]] as ComponentProps<
-  typeof Markdown
->["rehypePlugins"];
-
-/** Pictures keep their address (data URLs of pictures must show); links follow the link rule. */
-const transformUrl: UrlTransform = (url, key, node) =>
-  key === "src" && node.tagName === "img" ? url : (clickableLinkAddress(url) ?? "");
+/** Renders Markdown text to React elements. */
+export function renderMarkdown(text: string) {
+  const tree = processor.runSync(processor.parse(text), text);
+  return toJsxRuntime(tree, { Fragment, jsx, jsxs, components: COMPONENTS, passNode: true, ignoreInvalidStyle: true });
+}
 
 /** One piece of a message; unchanged pieces are not parsed or drawn again. */
 export const MarkdownBlock = memo(function MarkdownBlock({ text }: { text: string }) {
-  return (
-    <Markdown
-      remarkPlugins={REMARK_PLUGINS}
-      rehypePlugins={REHYPE_PLUGINS}
-      components={COMPONENTS}
-      urlTransform={transformUrl}
-    >
-      {text}
-    </Markdown>
-  );
+  return useMemo(() => renderMarkdown(text), [text]);
 });
 
-/** A message rendered piece by piece; see split-blocks.ts for why. */
+/** Characters per separately rendered run: small enough for a cheap tail, big enough to amortise each parse. */
+const RUN_LENGTH = 1500;
+
+/** Longer texts are drawn in the background on first show, behind the loading dots. */
+const BACKGROUND_FIRST_DRAW = 20_000;
+
+/**
+ * A message rendered run by run (see split-blocks.ts). New text is drawn as a
+ * deferred, interruptible render: React yields between runs, so a streaming
+ * reply or a very long message never holds the page for one long task, and
+ * typing or scrolling stays responsive meanwhile.
+ */
 const MarkdownRenderer = memo(function MarkdownRenderer({ content }: { content: string }) {
-  const blocks = useMemo(() => splitMarkdownBlocks(preprocessMarkdown(content)), [content]);
-  // Pieces only ever grow at the end while a reply streams, so their index is a stable key.
-  return blocks.map((text, index) => <MarkdownBlock key={index} text={text} />);
+  const shown = useDeferredValue(content, content.length > BACKGROUND_FIRST_DRAW ? "" : content);
+  const runs = useMemo(() => splitMarkdownRuns(preprocessMarkdown(shown), RUN_LENGTH), [shown]);
+  if (shown === "" && content !== "") return <LoadingDots />;
+  // Runs only ever grow at the end while a reply streams, so their index is a stable key.
+  return runs.map((text, index) => <MarkdownBlock key={index} text={text} />);
 });
 
 export default MarkdownRenderer;

@@ -1,8 +1,12 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, test, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import Locale from "@/locales";
 import { MarkdownView } from "./markdown-view";
+
+// The renderer is loaded on first use; loading (and transforming) it once up front
+// keeps that one-off cost out of the first test's time limit.
+beforeAll(() => import("./markdown-renderer"), 60_000);
 
 afterEach(() => {
   cleanup();

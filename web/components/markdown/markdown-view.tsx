@@ -2,20 +2,10 @@
 
 import { lazy, memo, Suspense, type ComponentProps } from "react";
 import { cn } from "@/lib/utils";
+import { LoadingDots } from "./loading-dots";
 
 // The parser, KaTeX, highlight.js and Mermaid are heavy; the first message shown loads them.
 const MarkdownRenderer = lazy(() => import("./markdown-renderer"));
-
-/** Three dots that pulse one after the other while a reply is on its way. */
-export function LoadingDots() {
-  return (
-    <span role="status" aria-label="loading" className="inline-flex items-center gap-1 py-1" data-testid="markdown-loading">
-      {[0, 150, 300].map((delay) => (
-        <span key={delay} className="size-1.5 animate-bounce rounded-full bg-current opacity-60" style={{ animationDelay: `${delay}ms` }} />
-      ))}
-    </span>
-  );
-}
 
 export interface MarkdownViewProps extends Omit<ComponentProps<"div">, "children" | "content"> {
   /** The message's text. */

@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, test } from "vitest";
 import { cleanup, render } from "@testing-library/react";
 import { MarkdownBlock } from "./markdown-renderer";
-import { splitMarkdownBlocks } from "./split-blocks";
+import { splitMarkdownBlocks, splitMarkdownRuns } from "./split-blocks";
 
 afterEach(cleanup);
 
@@ -58,5 +58,29 @@ describe("splitMarkdownBlocks", () => {
       previous = blocks;
     }
     expect(previous).toHaveLength(5);
+  });
+});
+
+describe("splitMarkdownRuns", () => {
+  const reply = Array.from({ length: 40 }, (_, i) => `## Step ${i}\n\nDo thing ${i}.\n`).join("\n");
+
+  test("joins pieces into runs of at least the given length, the last one open", () => {
+    const runs = splitMarkdownRuns(reply, 100);
+    expect(runs.join("")).toBe(reply);
+    expect(runs.length).toBeGreaterThan(1);
+    for (const run of runs.slice(0, -1)) expect(run.length).toBeGreaterThanOrEqual(100);
+  });
+
+  test("runs before the open one do not change while the text grows", () => {
+    let previous: string[] = [];
+    for (let length = 1; length <= reply.length; length += 7) {
+      const runs = splitMarkdownRuns(reply.slice(0, length), 100);
+      for (let i = 0; i < previous.length - 2; i++) expect(runs[i]).toBe(previous[i]);
+      previous = runs;
+    }
+  });
+
+  test("an empty text is one empty run", () => {
+    expect(splitMarkdownRuns("", 100)).toEqual([""]);
   });
 });

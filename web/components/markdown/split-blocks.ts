@@ -66,3 +66,23 @@ export function splitMarkdownBlocks(text: string): string[] {
   blocks.push(text.slice(blockStart));
   return blocks;
 }
+
+/**
+ * The pieces of `text` joined into runs of at least `minLength` characters
+ * (the last run may be shorter). Every parse has a fixed setup cost, so a long
+ * message drawn in tiny pieces would take longer than drawn whole; runs of a
+ * few kilobytes keep that cost low while the open tail stays small.
+ */
+export function splitMarkdownRuns(text: string, minLength: number): string[] {
+  const runs: string[] = [];
+  let run = "";
+  for (const block of splitMarkdownBlocks(text)) {
+    run += block;
+    if (run.length >= minLength) {
+      runs.push(run);
+      run = "";
+    }
+  }
+  if (run || runs.length === 0) runs.push(run);
+  return runs;
+}

@@ -5,6 +5,7 @@
  * are only transitive dependencies of the Markdown packages.
  */
 import katex from "katex";
+import { clickableLinkAddress } from "./link-rule";
 import type { Element, ElementContent, Root as HastRoot, RootContent as HastContent } from "hast";
 import type { Root as MdastRoot, RootContent as MdastContent } from "mdast";
 
@@ -129,6 +130,28 @@ export function rehypeKatexMath() {
         }
         walk(child);
       });
+    };
+    walk(tree as HastParent);
+  };
+}
+
+/**
+ * Applies the link rule to every link: a refused address is removed, which
+ * leaves a link that does nothing. Picture addresses are kept as written, so
+ * data URLs of pictures show.
+ */
+export function rehypeLinkRule() {
+  return (tree: HastRoot) => {
+    const walk = (parent: HastParent) => {
+      for (const child of parent.children) {
+        if (child.type !== "element") continue;
+        if (child.tagName === "a" && child.properties.href !== undefined) {
+          const address = clickableLinkAddress(String(child.properties.href));
+          if (address === undefined) delete child.properties.href;
+          else child.properties.href = address;
+        }
+        walk(child);
+      }
     };
     walk(tree as HastParent);
   };
