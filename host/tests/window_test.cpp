@@ -119,7 +119,7 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
     ASSERT_TRUE(X11Driver::press(*chooser, "Return"));
     for (int i = 0; i < 50 && x_.wait_for_window("Save File", 100ms); ++i) std::this_thread::sleep_for(100ms);
   }
-  const auto results = wait_for_report("openFile");
+  const auto results = wait_for_report("frame");
   ASSERT_TRUE(results) << host->stderr_text();
   const json& r = *results;
   SCOPED_TRACE(r.dump(2));
@@ -144,6 +144,9 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
   }
   EXPECT_EQ(r["badFlags"]["error"], "Invalid state flags bits: 64");
   EXPECT_EQ(r["openFile"]["ok"], false);
+  EXPECT_EQ(r["handlerHidden"], true);
+  EXPECT_EQ(r["frame"]["bridge"], "the host bridge answers only the main frame");
+  EXPECT_EQ(r["frame"]["raw"], "no answer");
 
   // Links with target "_blank": web and mail go to the system's handler (mail without its
   // cc parameter); file: and a too-short tel: go nowhere; the window stays on its page.

@@ -56,6 +56,13 @@ document.getElementById("run").addEventListener("click", async () => {
   results.setTitle = await outcome(bridge.window.setTitle("changed"));
   results.badFlags = await outcome(bridge.window.saveState(64));
   results.openFile = await outcome(bridge.shell.open("file:///etc/passwd"));
+  // The host's message handler lives in another script world, out of the page's reach.
+  results.handlerHidden = !(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvel);
+  results.frame = await new Promise((resolve) => {
+    window.addEventListener("message", (event) => event.data && event.data.frame && resolve(event.data.frame));
+    document.getElementById("frame").src = "/frame.html";
+    setTimeout(() => resolve("frame never reported"), 10000);
+  });
   status.textContent = "done";
   await report(results);
 });
