@@ -1,9 +1,13 @@
 "use client";
 
-import { PageFrame } from "@/components/shell/page-frame";
-import { categoryDisplayName } from "@/lib/agent-categories";
+import { AgentListView } from "@/components/agent/agent-list-view";
+import { CATALOG_AGENTS } from "@/components/agent/catalog";
 
-/** The agent catalog's page frame; the catalog fills it. */
+/** The agent catalog over the build's snapshot, with one category selected. */
 export function AgentCatalogFrame({ category = "chosen" }: { category?: string }) {
-  return <PageFrame title={categoryDisplayName(category) ?? "智能助理"} data-testid="agent-catalog" />;
+  return (
+    <section className="flex w-full flex-col p-5" data-testid="agent-catalog">
+      <AgentListView agents={CATALOG_AGENTS} category={category} />
+    </section>
+  );
 }

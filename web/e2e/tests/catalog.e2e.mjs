@@ -1,0 +1,153 @@
+import assert from "node:assert/strict";
+import { test } from "../lib/harness.mjs";
+import {
+  agentNamed,
+  agentsOf,
+  card,
+  cardNames,
+  cards,
+  chatState,
+  customModelSettings,
+  openCatalog,
+  searchBox,
+  searchFor,
+  SNAPSHOT,
+  tabBar,
+} from "../pages/catalog.mjs";
+import { makeUser, signedInStorage } from "../pages/settings.mjs";
+import { waitForLayout } from "../pages/shell.mjs";
+
+const names = (agents) => agents.map((agent) => agent.name);
+// Each of these loads one or two pages of the export, which can take a while on a busy machine.
+const SLOW = { timeout: 90_000 };
+
+test('"/" on a wide window lists the 15 featured agents with "精选" selected', async ({ newPage }) => {
+  const page = await openCatalog(newPage, "/");
+  assert.deepEqual(await cardNames(page), names(agentsOf("chosen")));
+  assert.equal(names(agentsOf("chosen")).length, 15);
+  const selected = tabBar(page).getByRole("tab", { selected: true });
+  assert.equal(await selected.innerText(), "精选");
+  assert.deepEqual(await tabBar(page).getByRole("tab").allInnerTexts(), ["精选", "趣味", "角色", "创作", "生活", "情感", "学习", "技术"]);
+
+  // The pictures come from the object store, where the local services seeded them.
+  const first = cards(page).first().locator("img");
+  assert.match(await first.getAttribute("src"), /^http:\/\/127\.0\.0\.1:8171\/avatars\/\w{8}\.png$/);
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-testid="agent-card"] img')].every((img) => img.complete));
+  const broken = await page.evaluate(() =>
+    [...document.querySelectorAll('[data-testid="agent-card"] img')].filter((img) => img.naturalWidth === 0).map((img) => img.src),
+  );
+  assert.deepEqual(broken, []);
+}, SLOW);
+
+test("searching finds agents of other categories and hides the tabs until the query is cleared", async ({ newPage }) => {
+  const page = await openCatalog(newPage, "/");
+  await searchFor(page, "linux", "充当 Linux 终端");
+  assert.equal(agentNamed("充当 Linux 终端").category, "work");
+  assert.equal(await tabBar(page).count(), 0, "no tab bar while results are shown");
+
+  await searchFor(page, "心理咨询师", "心理医生");
+  await searchBox(page).fill("zzqqxx");
+  await page.waitForTimeout(600);
+  assert.deepEqual(await cardNames(page), names(agentsOf("chosen")), "a query without matches shows the category");
+  await tabBar(page).waitFor();
+
+  await searchFor(page, "sql", "充当 SQL 终端");
+  await searchBox(page).fill("");
+  await tabBar(page).waitFor();
+  assert.equal((await cardNames(page)).length, 15);
+}, SLOW);
+
+test("a tab opens its category's page, with its agents in snapshot order", async ({ newPage }) => {
+  const page = await openCatalog(newPage, "/agent");
+  await tabBar(page).getByRole("tab", { name: "趣味" }).click();
+  await page.waitForURL((url) => url.pathname === "/agent/fun");
+  await page.getByTestId("agent-name").getByText("充当讲故事的人", { exact: true }).waitFor();
+  assert.deepEqual(await cardNames(page), names(agentsOf("fun")));
+  assert.equal(await tabBar(page).getByRole("tab", { selected: true }).innerText(), "趣味");
+
+  const direct = await openCatalog(newPage, "/agent/tech");
+  assert.deepEqual(await cardNames(direct), names(agentsOf("tech")));
+  assert.equal(await direct.title(), "技术助理 - 帮你解答技术类问题");
+}, SLOW);
+
+test("a card's name leads to the agent's detail page with its sections", async ({ newPage }) => {
+  const page = await openCatalog(newPage, "/agent/study");
+  const dictionary = agentNamed("充当英英词典(附中文解释)");
+  await card(page, dictionary.name).getByTestId("agent-name").click();
+  await page.waitForURL((url) => url.pathname === `/agent/detail/${dictionary.id}`);
+  const detail = page.getByTestId("agent-detail");
+  await detail.waitFor();
+  assert.equal(await page.title(), "充当英英词典(附中文解释) - 学习助理");
+
+  const crumbs = detail.getByRole("navigation", { name: "breadcrumb" });
+  assert.deepEqual((await crumbs.innerText()).split("\n").map((s) => s.trim()).filter(Boolean), ["智能助理", "学习助理", dictionary.name]);
+  assert.equal(await crumbs.getByRole("link", { name: "学习助理" }).getAttribute("href"), "/agent/study");
+
+  // Six prompts, alternating user and assistant, each read-only under its role.
+  const prompts = detail.getByTestId("agent-prompts").getByRole("textbox");
+  assert.equal(await prompts.count(), 6);
+  assert.deepEqual(
+    await detail.getByTestId("agent-prompts").locator("li > span").allInnerTexts(),
+    ["用户", "助理", "用户", "助理", "用户", "助理"],
+  );
+  assert.equal(await prompts.nth(2).inputValue(), "serendipity");
+  assert.equal(await prompts.first().isEditable(), false);
+  assert.equal(await detail.getByTestId("agent-examples").getByText("无", { exact: true }).count(), 1);
+  assert.equal(await detail.getByTestId("agent-knowledge").getByText("无", { exact: true }).count(), 1);
+}, SLOW);
+
+test("a detail page lists the agent's examples", async ({ newPage }) => {
+  const writer = agentNamed("简历写手");
+  const page = await newPage({ path: `/agent/detail/${writer.id}` });
+  await waitForLayout(page);
+  const examples = page.getByTestId("agent-examples").getByRole("listitem");
+  assert.deepEqual(await examples.allInnerTexts(), writer.examples);
+}, SLOW);
+
+for (const from of ["card", "detail page"]) {
+  test(`starting a chat from a ${from} opens it with the agent's name and the global model settings`, async ({ newPage, urls }) => {
+    const user = await makeUser(urls, "catalog");
+    const { modelConfig, storage } = customModelSettings();
+    const agent = agentNamed("充当 Linux 终端");
+    assert.notDeepEqual(agent.modelConfig, modelConfig);
+    const options = { storage: { ...storage, ...signedInStorage(user) } };
+    const page =
+      from === "card"
+        ? await openCatalog(newPage, "/agent/work", options)
+        : await newPage({ ...options, path: `/agent/detail/${agent.id}` });
+    await waitForLayout(page);
+    const scope = from === "card" ? card(page, agent.name) : page.getByTestId("agent-detail");
+    await scope.getByRole("button", { name: "对话" }).click();
+
+    await page.waitForURL((url) => url.pathname === "/chat");
+    const { sessions, current, modelConfig: global } = await chatState(page);
+    assert.equal(current, 0);
+    assert.equal(sessions[0].topic, agent.name);
+    assert.deepEqual(global, modelConfig);
+    assert.deepEqual(sessions[0].mask.modelConfig, modelConfig);
+    assert.equal(sessions[0].mask.id, agent.id);
+    assert.deepEqual(sessions[0].mask.context, agent.context);
+
+    // The service keeps the session for the signed-in user.
+    let saved;
+    for (let i = 0; i < 50 && !saved; i++) {
+      const answer = await (await fetch(`${urls.chat}/api/chat/data/getChatSessions`, { headers: { "X-Access-Token": user.token } })).json();
+      saved = answer.result?.find((session) => session.id === sessions[0].id);
+      if (!saved) await page.waitForTimeout(100);
+    }
+    assert.ok(saved, "the new session reached the service");
+    assert.equal(saved.topic, agent.name);
+  }, SLOW);
+}
+
+test("every agent of the snapshot has a detail page with its title", async ({ baseUrl }) => {
+  for (const agent of SNAPSHOT) {
+    const response = await fetch(`${baseUrl}/agent/detail/${agent.id}`);
+    assert.equal(response.status, 200, agent.id);
+    const html = await response.text();
+    const title = html.match(/<title>([^<]*)<\/title>/)?.[1];
+    assert.ok(title?.startsWith(`${agent.name.replace(/&/g, "&amp;")} - `), `${agent.id}: ${title}`);
+  }
+  const payload = await fetch(`${baseUrl}/agent/detail/${SNAPSHOT[0].id}.txt`);
+  assert.equal(payload.status, 200);
+}, SLOW);
