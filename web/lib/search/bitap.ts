@@ -11,22 +11,31 @@
 //   the field;
 // - lowest score first, ties in list order, at most 200 results.
 //
-// Fuse's own list search combines differently (it also weighs each key by one over the
+// Fuse's own multi-key scoring combines differently (it weighs each key by one over the
 // number of keys, counts line breaks as word breaks, rounds the norm and floors an exact
-// field at 0.001), which would rank differently, so only its field matcher is used.
+// field at 0.001), which would rank differently; so Fuse indexes and matches every text
+// on its own, and the texts' scores are combined here.
 import Fuse from "fuse.js";
 
 export const BITAP_THRESHOLD = 0.6;
 export const BITAP_DISTANCE = 100;
 export const MAX_SEARCH_RESULTS = 200;
 
-/** How Fuse matches one field. */
+/** How Fuse matches one text. */
 export const BITAP_OPTIONS = {
   threshold: BITAP_THRESHOLD,
   distance: BITAP_DISTANCE,
   location: 0,
   ignoreLocation: false,
   isCaseSensitive: false,
+} as const;
+
+// Over the texts of a list: each text's own score, unsorted (the order is decided here).
+const TEXT_INDEX_OPTIONS = {
+  ...BITAP_OPTIONS,
+  includeScore: true,
+  ignoreFieldNorm: true,
+  shouldSort: false,
 } as const;
 
 // Fuse reports a match that starts the field exactly as 0.001 (and a field equal to the
@@ -54,50 +63,55 @@ export function fieldNorm(text: string): number {
   return 1 / Math.sqrt(Math.max(1, words));
 }
 
+/** A Fuse score as ours: a match that starts the text exactly is 0. */
+function ownScore(fuseScore: number): number {
+  return fuseScore <= FUSE_SCORE_FLOOR ? 0 : fuseScore;
+}
+
 /** The score of one text, or undefined when it does not match. */
 export function fieldScore(query: string, text: string): number | undefined {
   if (text.trim() === "") return undefined;
   const { isMatch, score } = Fuse.match(query, text, BITAP_OPTIONS);
-  if (!isMatch) return undefined;
-  return score <= FUSE_SCORE_FLOOR ? 0 : score;
+  return isMatch ? ownScore(score) : undefined;
 }
 
-/** The score of an item: the product of its matching texts' scores, each to its norm. */
-function itemScore<T>(query: string, item: T, fields: readonly SearchField<T>[]): number | undefined {
-  let product: number | undefined;
-  for (const field of fields) {
-    const value = field.get(item);
-    const texts = typeof value === "string" ? [value] : Array.isArray(value) ? value : [];
-    for (const text of texts) {
-      if (typeof text !== "string") continue;
-      const score = fieldScore(query, text);
-      if (score === undefined) continue;
-      product = (product ?? 1) * Math.pow(score, fieldNorm(text));
-    }
-  }
-  return product;
-}
-
-/** A search over a list; the list is taken as it is when the search is made. */
+/** A search over a list; the index of its texts is built once, when the search is made. */
 export class BitapSearch<T> {
   private readonly items: readonly T[];
-  private readonly fields: readonly SearchField<T>[];
+  private readonly index: Fuse<string>;
+  /** For each indexed text: the position of its item, and its norm. */
+  private readonly owners: number[] = [];
+  private readonly norms: number[] = [];
 
   constructor(items: readonly T[], fields: readonly SearchField<T>[]) {
     this.items = items.slice();
-    this.fields = fields;
+    const texts: string[] = [];
+    this.items.forEach((item, position) => {
+      for (const field of fields) {
+        const value = field.get(item);
+        const values = typeof value === "string" ? [value] : Array.isArray(value) ? value : [];
+        for (const text of values) {
+          if (typeof text !== "string" || text.trim() === "") continue;
+          texts.push(text);
+          this.owners.push(position);
+          this.norms.push(fieldNorm(text));
+        }
+      }
+    });
+    this.index = new Fuse(texts, TEXT_INDEX_OPTIONS);
   }
 
   /** Best first; a blank query finds nothing. */
   search(query: string, limit: number = MAX_SEARCH_RESULTS): SearchHit<T>[] {
     if (query.trim() === "" || limit <= 0) return [];
-    const hits: SearchHit<T>[] = [];
-    this.items.forEach((item, refIndex) => {
-      const score = itemScore(query, item, this.fields);
-      if (score !== undefined) hits.push({ item, refIndex, score });
-    });
-    // Array sort is stable, so equal scores keep list order.
-    hits.sort((a, b) => a.score - b.score);
+    const scores = new Map<number, number>();
+    for (const match of this.index.search(query)) {
+      const owner = this.owners[match.refIndex];
+      const score = Math.pow(ownScore(match.score ?? 1), this.norms[match.refIndex]);
+      scores.set(owner, (scores.get(owner) ?? 1) * score);
+    }
+    const hits: SearchHit<T>[] = [...scores].map(([refIndex, score]) => ({ item: this.items[refIndex], refIndex, score }));
+    hits.sort((a, b) => a.score - b.score || a.refIndex - b.refIndex);
     return hits.slice(0, limit);
   }
 }
