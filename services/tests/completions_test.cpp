@@ -1,5 +1,7 @@
 // Chat completions with the offline responder: event framing, both body shapes, the title and
 // summary prompts, and every test switch.
+#include <thread>
+
 #include "support/test_services.hpp"
 
 namespace quorvel::services::testing {
@@ -241,6 +243,37 @@ TEST_F(CompletionsTest, pictures_in_a_message_are_skipped_and_its_text_is_used) 
   const auto events = read_events(services_.stream(kStream, body.dump()).body);
   EXPECT_NE(events.content.find("what is in this picture"), std::string::npos);
   EXPECT_EQ(events.content.find("base64"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvel::services::testing
+
+namespace quorvel::services::testing {
+namespace {
+
+// Many replies started in the same instant: every connection is accepted and every reply
+// completes (the listener's accept queue once held only 5 and reset the rest).
+TEST(ConcurrentCompletionsTest, many_replies_started_at_once_all_complete) {
+  TempDir data;
+  auto settings = test_settings(data.path());
+  settings.threads = 160;
+  settings.offline_pace = std::chrono::milliseconds(5);
+  TestServices services(settings);
+  constexpr int kStreams = 150;
+  std::vector<StreamReply> replies(kStreams);
+  std::vector<std::thread> threads;
+  std::atomic<bool> go{false};
+  for (auto& reply : replies) {
+    threads.emplace_back([&, out = &reply] {
+      while (!go) std::this_thread::yield();
+      *out = services.stream(kStream, lang_chain_body("at once").dump());
+    });
+  }
+  go = true;
+  for (auto& thread : threads) thread.join();
+  int complete = 0;
+  for (const auto& reply : replies) complete += !reply.broken && read_events(reply.body).done ? 1 : 0;
+  EXPECT_EQ(complete, kStreams);
 }
 
 }  // namespace

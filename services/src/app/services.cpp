@@ -8,6 +8,8 @@
 #include <iterator>
 #include <thread>
 
+#include <sys/socket.h>
+
 #include "catalog/catalog.hpp"
 #include "core/cors.hpp"
 #include "core/envelope.hpp"
@@ -23,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kSmallPoolThreads = 32;
+constexpr int kBacklog = 1024;
 
 Result<Catalog> load_catalog(const Settings& settings) {
   if (settings.catalog_file.empty()) return Catalog::parse(Catalog::embedded_text());
@@ -50,18 +53,30 @@ void configure(httplib::Server& server, std::size_t threads, std::size_t max_bod
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server.set_payload_max_length(max_body);
   server.set_tcp_nodelay(true);
+  // The front end and benchmarks reuse connections; the library's default closes after 5.
+  server.set_keep_alive_max_count(1000);
 }
 
-Result<int> bind(httplib::Server& server, const std::string& host, int port, const char* name) {
+// cpp-httplib 0.11 listens with a backlog of 5, so a burst of new connections (many replies
+// started at once) overflows the accept queue and some are reset. Listening again with a
+// larger backlog only changes the queue length; remove when the library takes a backlog.
+class Listener : public httplib::Server {
+public:
+  void widen_backlog(int backlog) { ::listen(svr_sock_, backlog); }
+};
+
+Result<int> bind(Listener& server, const std::string& host, int port, const char* name) {
   if (port == 0) {
     const int chosen = server.bind_to_any_port(host);
     if (chosen <= 0) return Error{ErrorKind::Unavailable, std::string("cannot bind the ") + name + " to " + host};
+    server.widen_backlog(kBacklog);
     return chosen;
   }
   if (!server.bind_to_port(host, port)) {
     return Error{ErrorKind::Unavailable, std::string("cannot bind the ") + name + " to " + host + ":" +
                                              std::to_string(port) + " (is another copy running?)"};
   }
+  server.widen_backlog(kBacklog);
   return port;
 }
 
@@ -80,9 +95,9 @@ struct Services::State {
   std::optional<CorsPolicy> cors;
   std::optional<ServiceContext> context;
   std::string object_store_origin;
-  httplib::Server chat;
-  httplib::Server object_store;
-  httplib::Server ui;
+  Listener chat;
+  Listener object_store;
+  Listener ui;
   int chat_port = 0;
   int object_store_port = 0;
   int ui_port = 0;
