@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include <httplib.h>
+
 #include "host_process.hpp"
 #include "x11_driver.hpp"
 
@@ -111,6 +113,32 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
   ASSERT_TRUE(ready) << "the fixture page never reported; host said:\n" << host->stderr_text();
   EXPECT_EQ((*ready)["location"], "quorvel://localhost/index.html");
 
+  // A local service that answers CORS for the application's origin only.
+  httplib::Server service;
+  auto cors = [](const httplib::Request& req, httplib::Response& res) {
+    if (req.get_header_value("Origin") != "quorvel://localhost") return;
+    res.set_header("Access-Control-Allow-Origin", "quorvel://localhost");
+    res.set_header("Access-Control-Allow-Headers", "Content-Type");
+  };
+  service.Options("/echo-origin", cors);
+  service.Post("/echo-origin", [&](const httplib::Request& req, httplib::Response& res) {
+    cors(req, res);
+    res.set_content("origin=" + req.get_header_value("Origin"), "text/plain");
+  });
+  const int port = service.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { service.listen_after_bind(); });
+  while (!service.is_running()) std::this_thread::sleep_for(10ms);
+  struct StopService {
+    httplib::Server& s;
+    std::thread& t;
+    ~StopService() {
+      s.stop();
+      t.join();
+    }
+  } stop_service{service, serving};
+
+  ASSERT_TRUE(X11Driver::click(w, 500, 30));
+  ASSERT_TRUE(X11Driver::type(w, std::to_string(port)));
   ASSERT_TRUE(X11Driver::click(w, 150, 40));
   for (int dialog = 0; dialog < 2; ++dialog) {
     const auto chooser = x_.wait_for_window("Save File", 30s);
@@ -125,6 +153,7 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
   SCOPED_TRACE(r.dump(2));
 
   EXPECT_EQ(r["present"], true);
+  EXPECT_EQ(r["service"]["value"], "origin=quorvel://localhost");
   EXPECT_EQ(r["version"]["value"], "1.0.0");
   EXPECT_EQ(r["clipboard"]["ok"], true);
   const fs::path text_path = r["textPath"]["value"].get<std::string>();
@@ -145,6 +174,7 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
   EXPECT_EQ(r["badFlags"]["error"], "Invalid state flags bits: 64");
   EXPECT_EQ(r["openFile"]["ok"], false);
   EXPECT_EQ(r["handlerHidden"], true);
+  EXPECT_EQ(r["update"], json({{"status", "ERROR"}, {"error", "no public key configured"}}));
   EXPECT_EQ(r["frame"]["bridge"], "the host bridge answers only the main frame");
   EXPECT_EQ(r["frame"]["raw"], "no answer");
 

@@ -25,6 +25,13 @@ document.getElementById("run").addEventListener("click", async () => {
   const status = document.getElementById("status");
   status.textContent = "running";
   const results = { present: typeof bridge === "object" };
+  // A local service on the port the test typed in: the page's origin must be allowed to
+  // call it (secure, CORS-enabled scheme) and must present itself as quorvel://localhost.
+  const port = document.getElementById("port").value;
+  results.service = await outcome(
+    fetch(`http://127.0.0.1:${port}/echo-origin`, { method: "POST", body: "{}", headers: { "Content-Type": "application/json" } })
+      .then((response) => response.text()),
+  );
   results.version = await outcome(bridge.app.getVersion());
   results.clipboard = await outcome(bridge.clipboard.writeText("first clipboard text"));
   results.textPath = await outcome(
@@ -56,6 +63,12 @@ document.getElementById("run").addEventListener("click", async () => {
   results.setTitle = await outcome(bridge.window.setTitle("changed"));
   results.badFlags = await outcome(bridge.window.saveState(64));
   results.openFile = await outcome(bridge.shell.open("file:///etc/passwd"));
+  // The update check is a host event; this build has no public key, so it must say so.
+  results.update = await new Promise((resolve) => {
+    bridge.event.listen("quorvel://update-status", (event) => resolve(event.payload));
+    bridge.event.emit("quorvel://update");
+    setTimeout(() => resolve("no update status"), 10000);
+  });
   // The host's message handler lives in another script world, out of the page's reach.
   results.handlerHidden = !(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvel);
   results.frame = await new Promise((resolve) => {
