@@ -32,6 +32,12 @@ TEST_F(GuardsTest, bad_bodies_get_a_clear_error_and_leave_stored_data_intact) {
       {"login without password", "/sys/login", R"({"username":"alice"})", 400},
       {"login with a numeric password", "/sys/login", R"({"username":"alice","password":123456})", 400},
       {"register with an empty body", "/sys/user/register", "", 400},
+      {"a record nested a million levels deep", "/api/chat/data/saveChatSession",
+       R"({"id":"s1","x":)" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}", 400},
+      {"a chat request nested too deeply", "/public/chat/gpt/v1/chat/completions",
+       R"({"model":"m","messages":[{"role":"user","content":"hi"}],"x":)" + std::string(200, '[') +
+           std::string(200, ']') + "}",
+       400},
       {"oversized body", "/api/chat/data/saveChatSession",
        R"({"id":"s1","topic":")" + std::string(services_.settings().max_body_bytes, 'x') + R"("})", 413},
   };

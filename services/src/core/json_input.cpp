@@ -19,9 +19,38 @@ const nlohmann::ordered_json* find_field(const nlohmann::ordered_json& object, s
   return it == object.end() ? nullptr : &*it;
 }
 
+constexpr std::size_t kMaxNesting = 100;
+
+// Writing and comparing JSON recurse once per level; a body nested a million levels deep would
+// overflow the stack of the thread serving it. Records of the front end nest under ten.
+bool nested_too_deeply(std::string_view body) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : body) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<nlohmann::ordered_json> parse_json_object(std::string_view body) {
+  if (nested_too_deeply(body)) return Error{ErrorKind::InvalidValue, "the body is nested more than 100 levels deep"};
   auto parsed = nlohmann::ordered_json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return Error{ErrorKind::MalformedJson, {}};
   if (!parsed.is_object()) return Error{ErrorKind::WrongType, "the body must be a JSON object"};
