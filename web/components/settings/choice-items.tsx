@@ -53,7 +53,7 @@ export function FontSizeItem() {
       <Select
         className="w-[60px]"
         // The narrow choice leaves no room for the usual padding around "12px".
-        style={{ paddingLeft: 6, paddingRight: 16 }}
+        style={{ paddingLeft: 4, paddingRight: 16 }}
         aria-label={Locale.Settings.FontSize.Title}
         data-testid="settings-font-size"
         value={fontSizeChoice(fontSize)}
