@@ -140,14 +140,45 @@ for (const from of ["card", "detail page"]) {
   }, SLOW);
 }
 
-test("every agent of the snapshot has a detail page with its title", async ({ baseUrl }) => {
-  for (const agent of SNAPSHOT) {
-    const response = await fetch(`${baseUrl}/agent/detail/${agent.id}`);
-    assert.equal(response.status, 200, agent.id);
-    const html = await response.text();
-    const title = html.match(/<title>([^<]*)<\/title>/)?.[1];
-    assert.ok(title?.startsWith(`${agent.name.replace(/&/g, "&amp;")} - `), `${agent.id}: ${title}`);
+const LABELS = { chosen: "精选", fun: "趣味", work: "角色", draft: "创作", life: "生活", emotion: "情感", study: "学习", tech: "技术" };
+
+const unescapeHtml = (text) =>
+  text.replace(/&(amp|quot|#x27|lt|gt);/g, (_, name) => ({ amp: "&", quot: '"', "#x27": "'", lt: "<", gt: ">" })[name]);
+
+/** The title and "description" meta entry of an exported page, and whether its route payload exists. */
+async function exported(baseUrl, route) {
+  const html = await (await fetch(baseUrl + route)).text();
+  const title = html.match(/<title>([^<]*)<\/title>/)?.[1];
+  const description = html.match(/<meta name="description" content="([^"]*)"/)?.[1];
+  const payload = await fetch(`${baseUrl}${route}.txt`);
+  return { title: title && unescapeHtml(title), description: description && unescapeHtml(description), payload: payload.status };
+}
+
+test("every catalog page is exported with its title, description and route payload", async ({ baseUrl }) => {
+  assert.deepEqual(await exported(baseUrl, "/agent"), {
+    title: "智能助理 - 帮你解答各类问题",
+    description:
+      "助理包括：学习，生活，娱乐，创作，情感，技术等方面，Quorvel都是您最贴心的生活与工作伙伴,支持自定义智能助理，就问问你的小助理",
+    payload: 200,
+  });
+  for (const [value, label] of Object.entries(LABELS)) {
+    const firstTen = names(agentsOf(value)).slice(0, 10).join("，");
+    assert.deepEqual(await exported(baseUrl, `/agent/${value}`), {
+      title: `${label}助理 - 帮你解答${label}类问题`,
+      description: `${label}助理有如：${firstTen}，${label}助理都是您最贴心的生活与工作伙伴,支持自定义智能助理，就问问你的小助理 - Quorvel`,
+      payload: 200,
+    });
   }
-  const payload = await fetch(`${baseUrl}/agent/detail/${SNAPSHOT[0].id}.txt`);
-  assert.equal(payload.status, 200);
+  for (const agent of SNAPSHOT) {
+    const label = LABELS[agent.category];
+    assert.deepEqual(
+      await exported(baseUrl, `/agent/detail/${agent.id}`),
+      {
+        title: `${agent.name} - ${label}助理`,
+        description: `(${agent.context[0].content.slice(0, 100)}...) - ${label}助理 - Quorvel`,
+        payload: 200,
+      },
+      agent.id,
+    );
+  }
 }, SLOW);
