@@ -26,7 +26,7 @@ const PALETTES = {
   life: ["#11998E", "#38C172"],
   emotion: ["#EE6E9F", "#F6A26B"],
   study: ["#3A7BD5", "#00B4DB"],
-  tech: ["#232526", "#4B6CB7"],
+  tech: ["#475569", "#8FA3BF"],
 };
 const HUE_STEPS = [100, 96, 104, 92, 108];
 
@@ -36,12 +36,14 @@ function drawAvatar(agent, indexInCategory, file) {
   const [from, to] = PALETTES[agent.category] ?? PALETTES.chosen;
   const r = SIZE / 2;
   const hue = HUE_STEPS[indexInCategory % HUE_STEPS.length];
+  // Three-letter marks such as "SQL" need a smaller size to stay inside the disc.
+  const scale = [...glyph].length >= 3 ? 0.33 : 0.47;
   execFileSync("convert", [
     "-size", `${SIZE}x${SIZE}`, "-define", "gradient:angle=135", `gradient:${from}-${to}`, "-alpha", "set",
     "-modulate", `100,100,${hue}`,
     "(", "-size", `${SIZE}x${SIZE}`, "xc:none", "-fill", "white", "-draw", `circle ${r},${r} ${r},1`, ")",
     "-compose", "DstIn", "-composite", "-compose", "Over",
-    "-font", FONT, "-pointsize", String(Math.round(SIZE * 0.47)), "-gravity", "center",
+    "-font", FONT, "-pointsize", String(Math.round(SIZE * scale)), "-gravity", "center",
     "-fill", "#00000030", "-annotate", `+1+${SIZE / 40 + 2}`, glyph,
     "-fill", "white", "-annotate", `+0+${SIZE / 40}`, glyph,
     // A palette with per-entry alpha keeps the disc's anti-aliased rim at a third of the size.
