@@ -6,6 +6,7 @@ import { AccountClient } from "@/clients/account";
 import { ChatServiceFixture, setToken, type Answer } from "@/clients/chat-service.fixture";
 import { useAccessStore } from "@/stores/access";
 import { AccountItem } from "./account-item";
+import { SettingsText } from "./texts";
 
 const service = new ChatServiceFixture();
 let client: AccountClient;
@@ -97,11 +98,15 @@ describe("logging out from the account item", () => {
   ])("after %s leaves the user signed in with the token kept", async (_case, answer) => {
     service.answer("POST /sys/logout", answer);
     await renderSignedIn();
+    const toasts = () => screen.queryAllByText(SettingsText.LogoutFailed).length;
+    const toastsBefore = toasts();
     fireEvent.click(logoutButton()!);
     await waitFor(() => expect(service.requests.some((r) => r.path === "/sys/logout")).toBe(true));
     await waitFor(() => expect(logoutButton()?.hasAttribute("disabled")).toBe(false));
     expect(screen.getByText("ada")).toBeTruthy();
     expect(useAccessStore.getState().token).toBe("tok-ada");
+    // Toasts of earlier cases may still be fading out: this one adds its own.
+    await waitFor(() => expect(toasts()).toBe(toastsBefore + 1));
   });
 
   it("sends one logout for a double click", async () => {
