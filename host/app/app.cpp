@@ -49,13 +49,8 @@ void restore_main(platform::WindowShell& shell, const WindowStateKeeper& keeper)
   state.fullscreen = saved->fullscreen;
   state.visible = saved->visible;
   state.decorated = saved->decorated;
-  platform::Rect normal{saved->prev_x, saved->prev_y, saved->width, saved->height};
-  if (!intersects_any(normal, shell.monitors())) {
-    const auto current = shell.snapshot();
-    normal.x = current.frame.x;
-    normal.y = current.frame.y;
-  }
-  shell.apply_state(state, normal);
+  const platform::Rect normal{saved->prev_x, saved->prev_y, saved->width, saved->height};
+  shell.apply_state(state, normal, intersects_any(normal, shell.monitors()));
 }
 
 std::string platform_target() {

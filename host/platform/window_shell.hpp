@@ -90,9 +90,10 @@ class WindowShell {
 
   virtual Status create_window(const WindowConfig& config) = 0;
   virtual void load_url(const std::string& url) = 0;
-  // Applies a saved state before the window is first shown (visibility aside); a maximised
-  // window returns to `normal_geometry` when un-maximised.
-  virtual void apply_state(const WindowSnapshot& state, std::optional<Rect> normal_geometry) = 0;
+  // Applies a saved state before the window is first shown (visibility aside): the size and
+  // position of `normal_geometry`, to which a maximised window returns when un-maximised.
+  // Without `keep_position` the system places the window.
+  virtual void apply_state(const WindowSnapshot& state, const Rect& normal_geometry, bool keep_position) = 0;
   virtual void show() = 0;
   virtual WindowSnapshot snapshot() const = 0;
   // Work areas of the connected monitors, to avoid restoring onto one that is gone.

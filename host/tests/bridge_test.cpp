@@ -24,7 +24,7 @@ class RecordingShell final : public platform::WindowShell {
   void on_close_requested(std::function<void()>) override {}
   platform::Status create_window(const platform::WindowConfig&) override { return {}; }
   void load_url(const std::string&) override {}
-  void apply_state(const platform::WindowSnapshot&, std::optional<platform::Rect>) override {}
+  void apply_state(const platform::WindowSnapshot&, const platform::Rect&, bool) override {}
   void show() override {}
   platform::WindowSnapshot snapshot() const override { return {{10, 20, 900, 500}}; }
   std::vector<platform::Rect> monitors() const override { return {}; }

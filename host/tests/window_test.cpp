@@ -235,6 +235,21 @@ TEST_F(host_window_test, unreadable_window_state_opens_at_960_by_600_and_is_rewr
   EXPECT_TRUE(json::parse(read_text(state_file()), nullptr, false).is_object()) << read_text(state_file());
 }
 
+TEST_F(host_window_test, window_saved_on_a_vanished_monitor_opens_on_screen_at_its_size) {
+  fs::create_directories(state_file().parent_path());
+  std::ofstream(state_file()) << R"({"main":{"width":700,"height":450,"x":5000,"y":3000,"prev_x":5000,)"
+                              << R"("prev_y":3000,"maximized":false,"visible":true,"decorated":true,"fullscreen":false}})";
+  auto host = start();
+  const Window w = open_main(*host);
+  ASSERT_NE(w, 0u);
+  const Geometry g = x_.geometry(w);
+  EXPECT_EQ(g.width, 700);
+  EXPECT_EQ(g.height, 450);
+  EXPECT_LT(g.x, 1600);  // the Xvfb screen is 1600 x 1000
+  EXPECT_LT(g.y, 1000);
+  close_main(*host, w);
+}
+
 TEST_F(host_window_test, without_a_display_the_host_ends_with_a_fatal_message) {
   HostProcess host(QUORVEL_FIXTURE_HOST, home_, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
   const auto code = host.wait(30s);

@@ -144,10 +144,9 @@ Status GtkWindowShell::create_window(const WindowConfig& config) {
 
 void GtkWindowShell::load_url(const std::string& url) { webkit_web_view_load_uri(webview_, url.c_str()); }
 
-void GtkWindowShell::apply_state(const WindowSnapshot& state, std::optional<Rect> normal) {
-  const Rect r = normal.value_or(state.frame);
-  if (r.width > 0 && r.height > 0) gtk_window_resize(GTK_WINDOW(window_), r.width, r.height);
-  gtk_window_move(GTK_WINDOW(window_), r.x, r.y);
+void GtkWindowShell::apply_state(const WindowSnapshot& state, const Rect& normal, bool keep_position) {
+  if (normal.width > 0 && normal.height > 0) gtk_window_resize(GTK_WINDOW(window_), normal.width, normal.height);
+  if (keep_position) gtk_window_move(GTK_WINDOW(window_), normal.x, normal.y);
   gtk_window_set_decorated(GTK_WINDOW(window_), state.decorated);
   if (state.maximized) gtk_window_maximize(GTK_WINDOW(window_));
   if (state.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window_));

@@ -26,7 +26,7 @@ class GtkWindowShell final : public WindowShell {
 
   Status create_window(const WindowConfig& config) override;
   void load_url(const std::string& url) override;
-  void apply_state(const WindowSnapshot& state, std::optional<Rect> normal_geometry) override;
+  void apply_state(const WindowSnapshot& state, const Rect& normal_geometry, bool keep_position) override;
   void show() override;
   WindowSnapshot snapshot() const override;
   std::vector<Rect> monitors() const override;
