@@ -97,6 +97,13 @@ class host_window_test : public testing::Test {
     EXPECT_EQ(*code, 0) << host.stderr_text();
   }
 
+  Geometry expect_size(Window w, int width, int height) {
+    const Geometry g = x_.geometry(w);
+    EXPECT_EQ(g.width, width);
+    EXPECT_EQ(g.height, height);
+    return g;
+  }
+
   X11Driver x_;
   fs::path home_;
 };
@@ -105,9 +112,7 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
   auto host = start();
   const Window w = open_main(*host);
   ASSERT_NE(w, 0u);
-  const Geometry g = x_.geometry(w);
-  EXPECT_EQ(g.width, 960);
-  EXPECT_EQ(g.height, 600);
+  expect_size(w, 960, 600);
 
   const auto ready = wait_for_report("ready", 60s);
   ASSERT_TRUE(ready) << "the fixture page never reported; host said:\n" << host->stderr_text();
@@ -215,11 +220,9 @@ TEST_F(host_window_test, next_start_restores_a_moved_and_resized_window) {
   auto host = start();
   const Window w = open_main(*host);
   ASSERT_NE(w, 0u);
-  const Geometry g = x_.geometry(w);
+  const Geometry g = expect_size(w, 820, 510);
   EXPECT_EQ(g.x, 140);
   EXPECT_EQ(g.y, 90);
-  EXPECT_EQ(g.width, 820);
-  EXPECT_EQ(g.height, 510);
   close_main(*host, w);
 }
 
@@ -229,8 +232,7 @@ TEST_F(host_window_test, unreadable_window_state_opens_at_960_by_600_and_is_rewr
   auto host = start();
   const Window w = open_main(*host);
   ASSERT_NE(w, 0u);
-  EXPECT_EQ(x_.geometry(w).width, 960);
-  EXPECT_EQ(x_.geometry(w).height, 600);
+  expect_size(w, 960, 600);
   close_main(*host, w);
   EXPECT_TRUE(json::parse(read_text(state_file()), nullptr, false).is_object()) << read_text(state_file());
 }
@@ -242,9 +244,7 @@ TEST_F(host_window_test, window_saved_on_a_vanished_monitor_opens_on_screen_at_i
   auto host = start();
   const Window w = open_main(*host);
   ASSERT_NE(w, 0u);
-  const Geometry g = x_.geometry(w);
-  EXPECT_EQ(g.width, 700);
-  EXPECT_EQ(g.height, 450);
+  const Geometry g = expect_size(w, 700, 450);
   EXPECT_LT(g.x, 1600);  // the Xvfb screen is 1600 x 1000
   EXPECT_LT(g.y, 1000);
   close_main(*host, w);
