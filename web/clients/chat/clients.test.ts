@@ -3,6 +3,7 @@ import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { makeEmptySession, type ChatSession } from "@/lib/records";
 import { makeDefaultAccessControl, useAccessStore } from "@/stores/access";
+import { useChatStore } from "@/stores/chat";
 import { ChatClient, clientForSession } from "./chat-client";
 import { ModelProvider } from "./constants";
 import { formatAsJsonBlock } from "./format";
@@ -49,6 +50,16 @@ describe("chatRequestHeaders", () => {
   ])("carry %s", (_name, access, model, expected) => {
     useAccessStore.setState(access);
     expect(chatRequestHeaders(model)).toEqual(expected);
+  });
+
+  it("takes the current session's model when none is named", () => {
+    useAccessStore.setState({ openaiApiKey: "sk-1" });
+    const session = makeEmptySession();
+    session.mask.modelConfig = { ...session.mask.modelConfig!, model: "gemini-pro" };
+    useChatStore.setState({ sessions: [session], currentSessionIndex: 0 });
+    expect(chatRequestHeaders()).not.toHaveProperty("Authorization");
+    session.mask.modelConfig = { ...session.mask.modelConfig!, model: "qwen-max" };
+    expect(chatRequestHeaders()).toHaveProperty("Authorization", "Bearer sk-1");
   });
 });
 

@@ -1,4 +1,5 @@
 import { useAccessStore } from "@/stores/access";
+import { useChatStore } from "@/stores/chat";
 
 export type ChatHeaders = Record<string, string>;
 
@@ -6,9 +7,10 @@ export type ChatHeaders = Record<string, string>;
  * The headers of chat requests: JSON both ways and, when the user has their own key or an
  * access code, the credential. The sign-in token is not among them.
  *
- * @param model the model of the session that asks; Gemini models never get a credential.
+ * @param model the model of the session that asks (the current session's when absent);
+ *   Gemini models never get a credential.
  */
-export function chatRequestHeaders(model = ""): ChatHeaders {
+export function chatRequestHeaders(model: string = currentSessionModel()): ChatHeaders {
   const headers: ChatHeaders = { "Content-Type": "application/json", Accept: "application/json" };
   if (model.startsWith("gemini")) return headers;
 
@@ -27,4 +29,10 @@ function credentialOf(access: { openaiApiKey?: string; needCode?: boolean; acces
   const accessCode = access.accessCode ?? "";
   if (access.needCode && accessCode) return `nk-${accessCode}`.trim();
   return "";
+}
+
+function currentSessionModel(): string {
+  const { sessions, currentSessionIndex } = useChatStore.getState();
+  const model = sessions[currentSessionIndex]?.mask?.modelConfig?.model;
+  return typeof model === "string" ? model : "";
 }

@@ -31,7 +31,7 @@ export function memoryMessage(session: Pick<ChatSession, "memoryPrompt">): Reque
  */
 export function buildRequestMessages(
   session: Pick<ChatSession, "memoryPrompt" | "lastSummarizeIndex" | "clearContextIndex"> & {
-    mask: { context?: ContextPrompt[] };
+    mask?: { context?: ContextPrompt[] };
   },
   config: ContextSettings,
   messages: readonly ChatMessage[],
@@ -61,7 +61,7 @@ export function buildRequestMessages(
   return [
     ...injected,
     ...(useMemory ? [memoryMessage(session)] : []),
-    ...(session.mask.context ?? []),
+    ...(session.mask?.context ?? []),
     ...taken.reverse(),
   ];
 }

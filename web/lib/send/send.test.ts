@@ -110,6 +110,17 @@ describe("sending a question", () => {
     expect(chatControllers.hasPending()).toBe(false);
   });
 
+  it("keeps the conversation locally and asks only the model when signed out", async () => {
+    useAccessStore.getState().update((a) => void (a.token = ""));
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    answer(sse(piece("local reply"), done));
+    await send("offline question");
+    await server.idle();
+    expect(messagesOf("s1").map((m) => m.content)).toEqual(["offline question", "local reply"]);
+    expect(server.dataRequests()).toEqual([]);
+    expect(chats()).toHaveLength(1);
+  });
+
   it("sends the context, the recent history and the question, text only", async () => {
     useChatStore.setState({
       sessions: [session("s1", (s) => (s.mask = { ...s.mask, context: [{ role: "system", content: "You are a cat." }] }))],
