@@ -64,7 +64,9 @@ function chunkInfo(src) {
 
 function measure(htmlPath) {
   const html = fs.readFileSync(path.join(exportDir, htmlPath), "utf8");
-  const scripts = [...new Set([...html.matchAll(/<script[^>]*\ssrc="([^"]+\.js)"/g)].map((m) => m[1]))];
+  // noModule scripts are polyfills only browsers without modules fetch.
+  const tags = [...html.matchAll(/<script([^>]*)\ssrc="([^"]+\.js)"([^>]*)>/g)];
+  const scripts = [...new Set(tags.filter((m) => !/nomodule/i.test(m[1] + m[3])).map((m) => m[2]))];
   const total = { route: routeOf(htmlPath), scripts: scripts.length, raw: 0, gzip: 0, brotli: 0, heavy: new Set() };
   for (const src of scripts) {
     const info = chunkInfo(src.split("?")[0]);

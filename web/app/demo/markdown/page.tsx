@@ -8,6 +8,8 @@ export interface MarkdownHarness {
   setContent(content: string): void;
   setLoading(loading: boolean): void;
   setFontSize(fontSize: number): void;
+  /** Shows the text in a plain <pre> instead of the view: the benchmark's baseline. */
+  setPlain(plain: boolean): void;
 }
 
 declare global {
@@ -34,15 +36,20 @@ export default function MarkdownDemoPage() {
   const [content, setContent] = useState(SAMPLE);
   const [loading, setLoading] = useState(false);
   const [fontSize, setFontSize] = useState(14);
+  const [plain, setPlain] = useState(false);
   useEffect(() => {
-    window.markdownHarness = { setContent, setLoading, setFontSize };
+    window.markdownHarness = { setContent, setLoading, setFontSize, setPlain };
     return () => {
       delete window.markdownHarness;
     };
   }, []);
   return (
     <main className="mx-auto w-full max-w-3xl p-5" data-testid="markdown-demo">
-      <MarkdownView content={content} loading={loading} fontSize={fontSize} />
+      {plain ? (
+        <pre className="markdown-body whitespace-pre-wrap">{content}</pre>
+      ) : (
+        <MarkdownView content={content} loading={loading} fontSize={fontSize} />
+      )}
     </main>
   );
 }
