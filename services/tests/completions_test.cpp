@@ -77,6 +77,19 @@ TEST_F(CompletionsTest, streamed_reply_is_framed_as_events_ending_with_done) {
   EXPECT_NE(events.content.find("0.5"), std::string::npos);
 }
 
+// Browsers accept brotli and gzip; a compressed event stream would arrive in late bursts.
+TEST_F(CompletionsTest, event_streams_are_never_compressed_even_when_the_client_accepts_it) {
+  for (const auto* mode : {"", "fail:2"}) {
+    SCOPED_TRACE(mode);
+    httplib::Headers headers{{"Accept-Encoding", "br, gzip, deflate"}};
+    if (*mode != '\0') headers.emplace("X-Quorvel-Test-Mode", mode);
+    const auto reply = services_.stream(kStream, lang_chain_body("compress me").dump(), headers);
+    EXPECT_EQ(reply.content_encoding, "");
+    EXPECT_EQ(reply.body.rfind("data: {", 0), 0u);
+    EXPECT_FALSE(read_events(reply.body).json.empty());
+  }
+}
+
 TEST_F(CompletionsTest, the_offline_reply_is_deterministic_and_follows_the_language) {
   const auto once = read_events(services_.stream(kStream, lang_chain_body("今天天气怎么样").dump()).body).content;
   const auto twice = read_events(services_.stream(kStream, lang_chain_body("今天天气怎么样").dump()).body).content;

@@ -14,6 +14,10 @@ namespace quorvel::services {
 
 namespace {
 
+// Exactly this type: the HTTP library compresses every other "text/" answer for clients that
+// accept brotli or gzip (browsers do), and a compressor holds pieces back until it has enough
+// to flush, which would turn the stream into a few late bursts.
+constexpr const char* kEventStreamType = "text/event-stream";
 constexpr auto kDefaultStall = std::chrono::milliseconds(75'000);
 constexpr auto kDefaultSlowPace = std::chrono::milliseconds(400);
 constexpr long long kDefaultFailAfter = 3;
@@ -67,7 +71,7 @@ public:
     const AnswerIdentity identity{"chatcmpl-" + random_hex(12), request.value().model, ctx_.clock.now_seconds()};
     const bool stream = !invoke_path && request.value().stream.value_or(true);
     if (test->mode == TestMode::Empty) {
-      if (stream) return res.set_content(stream_end(identity), "text/event-stream; charset=utf-8");
+      if (stream) return res.set_content(stream_end(identity), kEventStreamType);
       return res.set_content(whole_answer(identity, ""), "application/json; charset=utf-8");
     }
 
@@ -80,7 +84,7 @@ public:
     auto answer = std::make_shared<StreamingAnswer>(StreamingAnswer{std::move(opened.value()), identity, *test});
     res.set_header("Cache-Control", "no-cache");
     res.set_header("X-Accel-Buffering", "no");
-    res.set_chunked_content_provider("text/event-stream; charset=utf-8",
+    res.set_chunked_content_provider(kEventStreamType,
                                      [this, answer](std::size_t, httplib::DataSink& sink) { return write_next(*answer, sink); });
   }
 

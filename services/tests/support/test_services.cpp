@@ -92,6 +92,7 @@ StreamReply TestServices::stream(const std::string& path, const std::string& bod
   req.response_handler = [&](const httplib::Response& res) {
     reply.status = res.status;
     reply.content_type = res.get_header_value("Content-Type");
+    reply.content_encoding = res.get_header_value("Content-Encoding");
     return true;
   };
   req.content_receiver = [&](const char* data, std::size_t length, std::uint64_t, std::uint64_t) {

@@ -42,6 +42,7 @@ Settings test_settings(const std::filesystem::path& data_dir);
 struct StreamReply {
   int status = 0;
   std::string content_type;
+  std::string content_encoding;
   std::string body;
   bool broken = false;  // the connection failed before the answer was complete
 };
