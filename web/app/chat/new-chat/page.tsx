@@ -1,8 +1,5 @@
-"use client";
+import { NewChatPage } from "@/components/chat/new-chat-page";
 
-import Locale from "@/locales";
-import { PageFrame } from "@/components/shell/page-frame";
-
-export default function NewChatPage() {
-  return <PageFrame title={Locale.NewChat.Title} subTitle={Locale.NewChat.SubTitle} data-testid="new-chat" />;
+export default function Page() {
+  return <NewChatPage />;
 }
