@@ -1,5 +1,6 @@
 // Completions through an OpenAI-compatible upstream: a small in-test server plays the upstream
 // and the services stream its answer through.
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -14,7 +15,7 @@ const std::string kInvoke = "/public/chat/gpt/invoke/v1/chat/completions";
 // The upstream: answers "/v1/chat/completions" as the test tells it and records what it got.
 class FakeUpstream {
 public:
-  enum class Behaviour { Stream, Refuse, BreakOff, WholeJson };
+  enum class Behaviour { Stream, Refuse, BreakOff, WholeJson, HangBeforeHeaders, HangAfterFirstPiece };
 
   FakeUpstream() {
     server_.Post("/v1/chat/completions", [this](const httplib::Request& req, httplib::Response& res) {
@@ -23,6 +24,8 @@ public:
         last_body_ = Json::parse(req.body, nullptr, false);
         last_authorization_ = req.get_header_value("Authorization");
       }
+      received_.notify_all();
+      if (behaviour_ == Behaviour::HangBeforeHeaders) hang();
       switch (behaviour_) {
         case Behaviour::Refuse:
           res.status = 429;
@@ -36,10 +39,13 @@ public:
           break;
       }
       const bool break_off = behaviour_ == Behaviour::BreakOff;
-      res.set_chunked_content_provider("text/event-stream", [break_off, sent = 0](std::size_t, httplib::DataSink& sink) mutable {
+      const bool hang_after_first = behaviour_ == Behaviour::HangAfterFirstPiece;
+      res.set_chunked_content_provider("text/event-stream", [this, break_off, hang_after_first, sent = 0](
+                                                                std::size_t, httplib::DataSink& sink) mutable {
         static const char* pieces[] = {"Hel", "lo ", "from ", "upstream"};
         if (sent < 4) {
           if (break_off && sent == 2) return false;
+          if (hang_after_first && sent == 1) hang();
           const std::string event = std::string("data: {\"choices\":[{\"delta\":{\"content\":\"") + pieces[sent++] +
                                     "\"}}]}\r\n\r\n";
           return sink.write(event.data(), event.size());
@@ -55,8 +61,30 @@ public:
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~FakeUpstream() {
+    release();
     server_.stop();
     thread_.join();
+  }
+
+  // Holds an answer until released; gives up after 20 s and says so.
+  void hang() {
+    std::unique_lock lock(mutex_);
+    if (!released_.wait_for(lock, std::chrono::seconds(20), [&] { return release_; })) hang_ran_out_ = true;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      release_ = true;
+    }
+    released_.notify_all();
+  }
+  bool hang_ran_out() {
+    std::lock_guard lock(mutex_);
+    return hang_ran_out_;
+  }
+  bool wait_for_request() {
+    std::unique_lock lock(mutex_);
+    return received_.wait_for(lock, std::chrono::seconds(20), [&] { return !last_body_.is_null(); });
   }
 
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/v1"; }
@@ -76,6 +104,10 @@ private:
   std::thread thread_;
   std::atomic<Behaviour> behaviour_{Behaviour::Stream};
   std::mutex mutex_;
+  std::condition_variable received_;
+  std::condition_variable released_;
+  bool release_ = false;
+  bool hang_ran_out_ = false;
   Json last_body_;
   std::string last_authorization_;
 };
@@ -159,6 +191,25 @@ TEST_F(UpstreamTest, an_upstream_that_breaks_off_breaks_the_reply_too) {
   EXPECT_EQ(reply.status, 200);
   EXPECT_TRUE(reply.broken);
   EXPECT_EQ(joined_content(reply.body), "Hello ");
+}
+
+// A stop must not wait for an upstream that keeps a reply waiting, before or after its headers.
+TEST_F(UpstreamTest, stopping_the_service_ends_replies_waiting_for_the_upstream) {
+  for (const auto behaviour : {FakeUpstream::Behaviour::HangBeforeHeaders, FakeUpstream::Behaviour::HangAfterFirstPiece}) {
+    SCOPED_TRACE(behaviour == FakeUpstream::Behaviour::HangBeforeHeaders ? "before headers" : "after a piece");
+    FakeUpstream upstream;
+    upstream.behave(behaviour);
+    TempDir data;
+    auto settings = test_settings(data.path());
+    settings.upstream_url = upstream.url();
+    TestServices services(settings);
+    std::thread asker([&] { services.stream(kStream, question("qwen-turbo").dump()); });
+    ASSERT_TRUE(upstream.wait_for_request());
+    services.services().stop();
+    EXPECT_FALSE(upstream.hang_ran_out());  // the stop came back while the upstream still held on
+    upstream.release();
+    asker.join();
+  }
 }
 
 TEST(UpstreamUnreachableTest, an_unreachable_upstream_is_a_502) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <thread>
 
@@ -46,6 +47,13 @@ void answer_errors_as_json(httplib::Server& server) {
   }));
   server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     send_error(res, {ErrorKind::Internal, {}});
+  });
+  // Failures of ours (and of the upstream) go to stderr for whoever runs the services; the
+  // path only, never the query (it may hold a signature) or headers (they hold tokens).
+  server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    if (res.status < 500) return;
+    std::cerr << "quorvel-services: " << req.method << " " << req.path << " -> " << res.status << " "
+              << res.body.substr(0, 300) << std::endl;
   });
 }
 

@@ -51,8 +51,8 @@ std::string text_of_choice(const nlohmann::ordered_json& answer, const char* mem
 
 class UpstreamStream : public ReplyStream {
 public:
-  UpstreamStream(std::shared_ptr<Channel> channel, std::thread reader)
-      : channel_(std::move(channel)), reader_(std::move(reader)) {}
+  UpstreamStream(std::shared_ptr<Channel> channel, std::thread reader, const std::atomic<bool>& stopping)
+      : channel_(std::move(channel)), reader_(std::move(reader)), stopping_(stopping) {}
 
   ~UpstreamStream() override {
     channel_->cancelled = true;
@@ -62,7 +62,10 @@ public:
 
   ReplyEvent next() override {
     std::unique_lock lock(channel_->mutex);
-    channel_->changed.wait(lock, [&] { return !channel_->events.empty(); });
+    while (channel_->events.empty()) {
+      if (stopping_.load()) return Error{ErrorKind::Unavailable, "the service is stopping"};
+      channel_->changed.wait_for(lock, std::chrono::milliseconds(100));
+    }
     auto event = std::move(channel_->events.front());
     channel_->events.pop_front();
     return event;
@@ -71,6 +74,7 @@ public:
 private:
   std::shared_ptr<Channel> channel_;
   std::thread reader_;
+  const std::atomic<bool>& stopping_;
 };
 
 void read_upstream(const std::shared_ptr<Channel>& channel, httplib::Request request) {
@@ -150,7 +154,8 @@ void read_upstream(const std::shared_ptr<Channel>& channel, httplib::Request req
 
 }  // namespace
 
-UpstreamSource::UpstreamSource(const Settings& settings) : key_(settings.upstream_key), models_(settings.upstream_models) {
+UpstreamSource::UpstreamSource(const Settings& settings, const std::atomic<bool>& stopping)
+    : key_(settings.upstream_key), models_(settings.upstream_models), stopping_(stopping) {
   const auto& url = settings.upstream_url;
   const auto scheme_end = url.find("://");
   const auto path_start = scheme_end == std::string::npos ? std::string::npos : url.find('/', scheme_end + 3);
@@ -190,12 +195,19 @@ Result<std::unique_ptr<ReplyStream>> UpstreamSource::open(const CompletionReques
 
   std::unique_lock lock(channel->mutex);
   // A refusal is known once the status is, but its body explains it: wait for that too.
-  channel->changed.wait(lock, [&] {
-    return channel->finished || (channel->headers_known && channel->status == 200);
-  });
+  while (!channel->finished && !(channel->headers_known && channel->status == 200)) {
+    if (stopping_.load()) {
+      lock.unlock();
+      channel->cancelled = true;
+      channel->client->stop();
+      reader.join();
+      return Error{ErrorKind::Unavailable, "the service is stopping"};
+    }
+    channel->changed.wait_for(lock, std::chrono::milliseconds(100));
+  }
   if (channel->headers_known && channel->status == 200) {
     lock.unlock();
-    return std::unique_ptr<ReplyStream>(std::make_unique<UpstreamStream>(channel, std::move(reader)));
+    return std::unique_ptr<ReplyStream>(std::make_unique<UpstreamStream>(channel, std::move(reader), stopping_));
   }
   const auto status = channel->status;
   const auto failure = channel->failure;

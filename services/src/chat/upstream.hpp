@@ -3,6 +3,7 @@
 // handed on as they arrive.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -13,7 +14,8 @@ namespace quorvel::services {
 
 class UpstreamSource : public ReplySource {
 public:
-  explicit UpstreamSource(const Settings& settings);
+  // `stopping` ends waiting replies when the service shuts down.
+  UpstreamSource(const Settings& settings, const std::atomic<bool>& stopping);
   Result<std::unique_ptr<ReplyStream>> open(const CompletionRequest& request) override;
 
   // The upstream's name for a model of the front end: the mapping, else its "*" entry, else
@@ -25,6 +27,7 @@ private:
   std::string path_prefix_;  // path part of the URL, may be empty
   std::string key_;
   std::map<std::string, std::string> models_;
+  const std::atomic<bool>& stopping_;
 };
 
 }  // namespace quorvel::services

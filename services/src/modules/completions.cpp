@@ -136,7 +136,7 @@ void add_completion_routes(httplib::Server& server, ServiceContext& ctx) {
   if (ctx.settings.upstream_url.empty()) {
     source = std::make_unique<OfflineResponder>(ctx.settings.offline_pace, ctx.stopping);
   } else {
-    source = std::make_unique<UpstreamSource>(ctx.settings);
+    source = std::make_unique<UpstreamSource>(ctx.settings, ctx.stopping);
   }
   auto handler = std::make_shared<CompletionHandler>(ctx, std::move(source));
   const std::string base = std::string(kChatPrefix) + "/public/chat/gpt";
