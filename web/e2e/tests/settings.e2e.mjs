@@ -79,6 +79,23 @@ test("font size 18 is stored as a whole number at once and kept after a reload",
   assert.equal(await page.getByTestId("settings-font-size").inputValue(), "18");
 });
 
+test("font size 18 changes the chat message text at once, without a reload", async ({ newPage }) => {
+  const page = await newPage({ path: "/chat" });
+  const body = page.getByTestId("message-body").first();
+  const fontSize = () => body.evaluate((element) => getComputedStyle(element).fontSize);
+  await body.waitFor();
+  assert.equal(await fontSize(), "14px");
+  // A mark on the window survives client-side navigation only, not a reload.
+  await page.evaluate(() => (window.__settingsMark = true));
+
+  await page.getByTestId("header").getByRole("link", { name: "settings" }).click();
+  await page.getByTestId("settings-font-size").selectOption("18");
+  await page.goBack();
+  await body.waitFor();
+  assert.equal(await fontSize(), "18px");
+  assert.equal(await page.evaluate(() => window.__settingsMark), true, "the page was not reloaded");
+});
+
 test('send key "Shift + Enter" is stored as submitKey', async ({ newPage }) => {
   const page = await openSettings(newPage);
   const choice = page.getByTestId("settings-send-key");
