@@ -48,6 +48,9 @@ TEST_F(ObjectStoreTest, an_upload_through_a_signed_url_can_be_read_back) {
   EXPECT_EQ(read->get_header_value("Content-Type").rfind("text/markdown", 0), 0u);
   EXPECT_EQ(read->get_header_value("X-Content-Type-Options"), "nosniff");
 
+  // A path sent as a JSON string names the same object.
+  EXPECT_EQ(json_of(sign("\"upload/notes final.md\"", token))["result"]["path"], "upload/notes final.md");
+
   // The URL may be used again until it expires, replacing the object.
   EXPECT_EQ(put(target_of(url), "# Notes v2\n")->status, 200);
   EXPECT_EQ(get("/upload/notes%20final.md")->body, "# Notes v2\n");

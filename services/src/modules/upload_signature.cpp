@@ -16,10 +16,21 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// The body is the path as plain text; a client that sends it with a JSON content type may
+// have quoted it as a JSON string, which is accepted too.
+std::string requested_path(const std::string& body) {
+  const auto text = trimmed(body);
+  if (!text.empty() && text.front() == '"') {
+    auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (parsed.is_string()) return parsed.get<std::string>();
+  }
+  return std::string(text);
+}
+
 void sign_upload(ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
   auto user = authenticate(ctx, req);
   if (!user) return send_error(res, user.error());
-  auto path = check_object_path(trimmed(req.body));
+  auto path = check_object_path(requested_path(req.body));
   if (!path) return send_error(res, path.error());
   if (!is_writable_object_path(path.value())) {
     return send_error(res, {ErrorKind::Forbidden, "uploads may only go to the 'upload' folder"});
