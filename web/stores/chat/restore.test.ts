@@ -15,7 +15,8 @@ beforeEach(() => {
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 
-describe("restoring the chat store", () => {
+// Each case loads the store's modules afresh, which takes seconds on a busy machine.
+describe("restoring the chat store", { timeout: 30_000 }, () => {
   it("takes a stored state of its version, current index included", async () => {
     const sessions = [makeEmptySession(), makeEmptySession()];
     const state = await restoreFrom({ state: { sessions, currentSessionIndex: 1, lastUpdateTime: 5 }, version: 3.1 });
