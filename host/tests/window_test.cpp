@@ -199,6 +199,22 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(read_text(opened), "https://example.com/docs?q=1\nmailto:someone@example.com?subject=Hi\n");
 
+  // An ordinary link navigates the window: "/base" is served from "/base.html". There, a
+  // link without a target of its own follows the page's base target "_blank".
+  ASSERT_TRUE(X11Driver::click(w, 550, 140));
+  const auto base = wait_for_report("baseReady");
+  ASSERT_TRUE(base) << host->stderr_text();
+  EXPECT_EQ((*base)["location"], "quorvel://localhost/base");
+  ASSERT_TRUE(X11Driver::click(w, 150, 40));
+  const auto followed = wait_for_report("baseClicked");
+  ASSERT_TRUE(followed);
+  EXPECT_EQ((*followed)["location"], "quorvel://localhost/base");
+  for (int i = 0; i < 100 && read_text(opened).find("example.org") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(read_text(opened),
+            "https://example.com/docs?q=1\nmailto:someone@example.com?subject=Hi\nhttps://example.org/base\n");
+
   close_main(*host, w);
   const json state = json::parse(read_text(state_file()), nullptr, false);
   ASSERT_TRUE(state.is_object()) << read_text(state_file());

@@ -12,7 +12,7 @@ const outcome = (promise) =>
 window.addEventListener("load", () => report({ ready: true, location: location.href }));
 
 let clicks = 0;
-for (const link of document.querySelectorAll("a")) {
+for (const link of document.querySelectorAll("a[target=_blank]")) {
   link.addEventListener("click", () => {
     clicks += 1;
     // Still on this page after the click: the link did not navigate the window.
