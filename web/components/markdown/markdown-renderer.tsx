@@ -38,7 +38,7 @@ type WithNode<Tag extends keyof React.JSX.IntrinsicElements> = ComponentProps<Ta
 function MarkdownLink({ node: _node, href, target, rel: _rel, children, ...rest }: WithNode<"a">) {
   if (!href) {
     return (
-      <a {...rest} role="link" aria-disabled="true" data-refused-link="">
+      <a {...rest} role="link" aria-disabled="true">
         {children}
       </a>
     );
