@@ -5,6 +5,9 @@ import { GptClient } from "./gpt";
 import { LangChainClient } from "./langchain";
 import type { ChatOptions, RequestConfig } from "./types";
 
+// Generous: the machines that run these are often busy, and a wait ends as soon as it holds.
+const PATIENCE = { timeout: 5000 };
+
 const server = new CompletionServer();
 let logs: ReturnType<typeof vi.spyOn>;
 let errorLogs: ReturnType<typeof vi.spyOn>;
@@ -58,20 +61,20 @@ describe("a streamed reply", () => {
   it("delivers the whole text once and reveals it in growing pieces", async () => {
     server.script(sse(piece("Hel"), { wait: 30 }, piece("lo "), { raw: ": keep-alive\n\n" }, piece("world"), done));
     const { seen } = request(langChain());
-    await vi.waitFor(() => expect(seen.finished).toEqual(["Hello world"]));
+    await vi.waitFor(() => expect(seen.finished).toEqual(["Hello world"]), PATIENCE);
     expect(seen.errors).toEqual([]);
     for (const [text, p] of seen.updates) {
       expect("Hello world".startsWith(text)).toBe(true);
       expect(text.endsWith(p)).toBe(true);
     }
     expect(logs).toHaveBeenCalledWith("[LangChain] request response content type: ", "text/event-stream; charset=utf-8");
-    await vi.waitFor(() => expect(logs).toHaveBeenCalledWith("[Response Animation] finished"));
+    await vi.waitFor(() => expect(logs).toHaveBeenCalledWith("[Response Animation] finished"), PATIENCE);
   });
 
   it('finishes with "" and then reports an empty response when "[DONE]" comes first', async () => {
     server.script(sse(done, piece("too late")));
     const { seen } = request(langChain());
-    await vi.waitFor(() => expect(seen.errors).toHaveLength(1));
+    await vi.waitFor(() => expect(seen.errors).toHaveLength(1), PATIENCE);
     expect(seen.finished).toEqual([""]);
     expect(seen.errors[0].message).toBe("empty response from server");
     expect(seen.order).toEqual(["finish", "error"]);
@@ -81,7 +84,7 @@ describe("a streamed reply", () => {
     const body = { success: false, code: 401, message: "sign in first" };
     server.script(json(body, 401));
     const { seen } = request(langChain());
-    await vi.waitFor(() => expect(seen.finished).toHaveLength(1));
+    await vi.waitFor(() => expect(seen.finished).toHaveLength(1), PATIENCE);
     expect(seen.finished[0]).toBe(`\n\n未认证\n\n\`\`\`json\n${JSON.stringify(body, null, 2)}\n\`\`\``);
     expect(seen.errors).toEqual([]);
   });
@@ -93,13 +96,13 @@ describe("a streamed reply", () => {
   ])("delivers %s as the reply text", async (_name, script, expected) => {
     server.script(script);
     const { seen } = request(langChain());
-    await vi.waitFor(() => expect(seen.finished).toEqual([expected]));
+    await vi.waitFor(() => expect(seen.finished).toEqual([expected]), PATIENCE);
   });
 
   it("takes a text/plain body whole as the reply", async () => {
     server.script({ contentType: "text/plain; charset=utf-8", body: "plain **answer**\n" });
     const { seen } = request(langChain());
-    await vi.waitFor(() => expect(seen.finished).toEqual(["plain **answer**\n"]));
+    await vi.waitFor(() => expect(seen.finished).toEqual(["plain **answer**\n"]), PATIENCE);
     await new Promise((resolve) => setTimeout(resolve, 60));
     expect(seen.errors).toEqual([]);
   });
@@ -107,14 +110,14 @@ describe("a streamed reply", () => {
   it("skips events that are not JSON and logs them", async () => {
     server.script(sse(piece("a"), { event: "not json {" }, piece("b"), { event: '{"other":1}' }, done));
     const { seen } = request(langChain());
-    await vi.waitFor(() => expect(seen.finished).toEqual(["ab"]));
+    await vi.waitFor(() => expect(seen.finished).toEqual(["ab"]), PATIENCE);
     expect(errorLogs).toHaveBeenCalledWith("[Request] parse error", "not json {", expect.anything());
   });
 
   it("reports a connection cut mid-stream once, after showing all it received", async () => {
     server.script(sse(piece("partial "), piece("answer"), { wait: 50 }, { cut: true }));
     const { seen } = request(langChain());
-    await vi.waitFor(() => expect(seen.errors).toHaveLength(1));
+    await vi.waitFor(() => expect(seen.errors).toHaveLength(1), PATIENCE);
     await new Promise((resolve) => setTimeout(resolve, 100));
     expect(seen.finished).toEqual([]);
     expect(seen.updates.at(-1)?.[0]).toBe("partial answer");
@@ -136,7 +139,7 @@ describe("a streamed reply", () => {
     const long = "x".repeat(300);
     server.script(sse(piece(long), { wait: 10_000 }, piece("never")));
     const { seen } = request(langChain());
-    await vi.waitFor(() => expect(seen.updates.length).toBeGreaterThan(0));
+    await vi.waitFor(() => expect(seen.updates.length).toBeGreaterThan(0), PATIENCE);
     seen.controller!.abort();
     expect(seen.finished).toEqual([long]);
     expect(seen.updates.at(-1)![0].length).toBeLessThan(300);
@@ -151,7 +154,7 @@ describe("a streamed reply", () => {
     const { started, seen } = request(langChain(), { onController: () => (requestsAtHandover = server.requests.length) });
     await started;
     expect(requestsAtHandover).toBe(0);
-    await vi.waitFor(() => expect(seen.finished).toEqual(["ok"]));
+    await vi.waitFor(() => expect(seen.finished).toEqual(["ok"]), PATIENCE);
   });
 
   it("runs two requests side by side without one touching the other", async () => {
@@ -162,8 +165,8 @@ describe("a streamed reply", () => {
     );
     const a = request(langChain(), { messages: [{ role: "user", content: "break" }] });
     const b = request(langChain());
-    await vi.waitFor(() => expect(b.seen.finished).toEqual(["whole reply"]));
-    await vi.waitFor(() => expect(a.seen.errors).toHaveLength(1));
+    await vi.waitFor(() => expect(b.seen.finished).toEqual(["whole reply"]), PATIENCE);
+    await vi.waitFor(() => expect(a.seen.errors).toHaveLength(1), PATIENCE);
     expect(a.seen.finished).toEqual([]);
     expect(b.seen.errors).toEqual([]);
   });
@@ -183,7 +186,7 @@ describe("the request", () => {
       baseId: "kb1",
       tools: null,
     });
-    await vi.waitFor(() => expect(seen.finished).toHaveLength(1));
+    await vi.waitFor(() => expect(seen.finished).toHaveLength(1), PATIENCE);
     const [sent] = server.completions();
     expect(sent.path).toBe(STREAM_PATH);
     expect(Object.keys(sent.body)).toEqual([
@@ -209,7 +212,7 @@ describe("the request", () => {
 
   it("leaves baseId and tools out when there are none", async () => {
     const { seen } = request(langChain());
-    await vi.waitFor(() => expect(seen.finished).toHaveLength(1));
+    await vi.waitFor(() => expect(seen.finished).toHaveLength(1), PATIENCE);
     expect(server.completions()[0].text).not.toMatch(/baseId|tools|max_tokens/);
   });
 
@@ -217,7 +220,7 @@ describe("the request", () => {
     server.script(json({ content: "tool answer" }));
     const tools = [{ type: "function", function: { name: "lookup" } }];
     const { seen } = request(langChain(), { config: whole, tools });
-    await vi.waitFor(() => expect(seen.finished).toEqual(["tool answer"]));
+    await vi.waitFor(() => expect(seen.finished).toEqual(["tool answer"]), PATIENCE);
     const [sent] = server.completions();
     expect(sent.path).toBe(INVOKE_PATH);
     expect(sent.body).toMatchObject({ stream: false, tools });
@@ -231,7 +234,7 @@ describe("the request", () => {
     if (script) server.script(script);
     const client = script ? langChain() : new LangChainClient({ baseUrl: "http://127.0.0.1:9/quorvel" });
     const { seen } = request(client, { config: whole });
-    await vi.waitFor(() => expect(seen.errors).toHaveLength(1));
+    await vi.waitFor(() => expect(seen.errors).toHaveLength(1), PATIENCE);
     expect(seen.errors[0].message).toMatch(message);
     expect(seen.finished).toEqual([]);
   });
@@ -240,9 +243,9 @@ describe("the request", () => {
     server.script({ stall: true });
     const stopped = request(langChain(), { config: whole });
     const timedOut = request(langChain(200), { config: whole });
-    await vi.waitFor(() => expect(stopped.seen.controller).toBeDefined());
+    await vi.waitFor(() => expect(stopped.seen.controller).toBeDefined(), PATIENCE);
     stopped.seen.controller!.abort();
-    await vi.waitFor(() => expect(stopped.seen.errors).toHaveLength(1));
+    await vi.waitFor(() => expect(stopped.seen.errors).toHaveLength(1), PATIENCE);
     await vi.waitFor(() => expect(timedOut.seen.errors).toHaveLength(1), { timeout: 3000 });
     expect(stopped.seen.errors[0].message).toContain("aborted");
     expect(timedOut.seen.errors[0].message).not.toContain("aborted");
@@ -257,7 +260,7 @@ describe("the OpenAI dialect", () => {
   it("sends only its seven fields and reads the pieces from the first choice's delta", async () => {
     server.script(sse(delta("Hi"), delta(), delta(" there"), { event: JSON.stringify({ choices: [] }) }, done));
     const { seen } = request(gpt(), { baseId: "kb1", tools: [] });
-    await vi.waitFor(() => expect(seen.finished).toEqual(["Hi there"]));
+    await vi.waitFor(() => expect(seen.finished).toEqual(["Hi there"]), PATIENCE);
     expect(Object.keys(server.completions()[0].body)).toEqual([
       "messages", "stream", "model", "temperature", "presence_penalty", "frequency_penalty", "top_p",
     ]);
@@ -272,6 +275,6 @@ describe("the OpenAI dialect", () => {
   ])("reads a whole answer %j as %j", async (answer, expected) => {
     server.script(json(answer));
     const { seen } = request(gpt(), { config: whole });
-    await vi.waitFor(() => expect(seen.finished).toEqual([expected]));
+    await vi.waitFor(() => expect(seen.finished).toEqual([expected]), PATIENCE);
   });
 });

@@ -6,6 +6,9 @@ import { LangChainClient } from "./langchain";
 import { noteMissingBinary, startLocalServices, type LocalServices } from "./local-services.fixture";
 import type { ChatOptions } from "./types";
 
+// Generous: the machines that run these are often busy, and a wait ends as soon as it holds.
+const PATIENCE = { timeout: 5000 };
+
 const missing = noteMissingBinary();
 let services: LocalServices;
 
@@ -63,19 +66,19 @@ describe.skipIf(missing)("the model clients against the local services", () => {
 
   it('report an empty response after a stream that is only "[DONE]"', async () => {
     const { seen } = ask("quorvel-test-empty");
-    await vi.waitFor(() => expect(seen.errors).toHaveLength(1));
+    await vi.waitFor(() => expect(seen.errors).toHaveLength(1), PATIENCE);
     expect([seen.finished, seen.errors[0].message]).toEqual([[""], "empty response from server"]);
   });
 
   it("show a 401 with its JSON body", async () => {
     const { seen } = ask("quorvel-test-unauthorized");
-    await vi.waitFor(() => expect(seen.finished).toHaveLength(1));
+    await vi.waitFor(() => expect(seen.finished).toHaveLength(1), PATIENCE);
     expect(seen.finished[0]).toMatch(/^\n\n未认证\n\n```json\n\{\n  "success": false,\n  "code": 401,\n/);
   });
 
   it("take a text/plain answer whole", async () => {
     const { seen } = ask("quorvel-test-plain");
-    await vi.waitFor(() => expect(seen.finished).toHaveLength(1));
+    await vi.waitFor(() => expect(seen.finished).toHaveLength(1), PATIENCE);
     expect(seen.finished[0]).toMatch(/^## About "hi"\n[\s\S]*\| Model \| quorvel-test-plain \|/);
     expect(seen.updates).toEqual([]);
   });
@@ -90,7 +93,7 @@ describe.skipIf(missing)("the model clients against the local services", () => {
 
   it("report a connection cut after two pieces, keeping them", async () => {
     const { seen } = ask("quorvel-test-fail:2");
-    await vi.waitFor(() => expect(seen.errors).toHaveLength(1));
+    await vi.waitFor(() => expect(seen.errors).toHaveLength(1), PATIENCE);
     expect(seen.finished).toEqual([]);
     expect(seen.updates.at(-1)).toBe("## About");
   });

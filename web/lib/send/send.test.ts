@@ -21,6 +21,9 @@ import { chatControllers } from "./controllers";
 import { resendMessage } from "./resend";
 import { onUserInput } from "./send";
 
+// Generous: the machines that run these are often busy, and a wait ends as soon as it holds.
+const PATIENCE = { timeout: 5000 };
+
 const server = new CompletionServer();
 let restoreEnvironment: () => void;
 const store = () => useChatStore.getState();
@@ -51,7 +54,7 @@ async function send(text: string, images?: string[]) {
   const id = store().currentSession().id;
   await onUserInput(text, images);
   await vi.waitFor(() => expect(replyIn(id).streaming).toBe(false), { timeout: 4000 });
-  await vi.waitFor(() => expect(chatControllers.hasPending()).toBe(false));
+  await vi.waitFor(() => expect(chatControllers.hasPending()).toBe(false), PATIENCE);
 }
 
 beforeAll(() => server.start());
@@ -92,7 +95,7 @@ describe("sending a question", () => {
     ]);
     expect(messagesOf("s1").every((m) => m.sessionId === "s1")).toBe(true);
     expect(replyIn("s1").model).toBe("qwen-turbo");
-    await vi.waitFor(() => expect(replyIn("s1").streaming).toBe(false));
+    await vi.waitFor(() => expect(replyIn("s1").streaming).toBe(false), PATIENCE);
     unsubscribe();
 
     expect(replyIn("s1").content).toBe("Hello there");
@@ -168,7 +171,7 @@ describe("sending a question", () => {
     store().selectSession(1);
     await onUserInput("second");
     expect(chatControllers.hasPending()).toBe(true);
-    await vi.waitFor(() => expect([replyIn("s1").streaming, replyIn("s2").streaming]).toEqual([false, false]));
+    await vi.waitFor(() => expect([replyIn("s1").streaming, replyIn("s2").streaming]).toEqual([false, false]), PATIENCE);
     expect(messagesOf("s1").map((m) => m.content)).toEqual(["first", "one reply"]);
     expect(messagesOf("s2").map((m) => m.content)).toEqual(["second", "two reply"]);
     expect(store().sessions.map((s) => s.messages.length)).toEqual([2, 2]);
@@ -199,7 +202,7 @@ describe("a reply that goes wrong", () => {
     const [question, reply] = messagesOf("s1");
     expect(reply.content).toMatch(/^half an answer\n\n```json\n\{\n  "error": true,\n  "message": ".+"\n\}\n```$/);
     expect([question.isError, reply.isError, reply.streaming]).toEqual([true, true, false]);
-    await vi.waitFor(() => expect(dataCalls("/saveChatSession")).toHaveLength(1));
+    await vi.waitFor(() => expect(dataCalls("/saveChatSession")).toHaveLength(1), PATIENCE);
     expect(dataCalls("/saveChatMessage").filter((r) => r.body.isError)).toEqual([]);
   });
 
@@ -215,7 +218,7 @@ describe("a reply that goes wrong", () => {
     answer({ stall: true });
     await send("question");
     // The empty finish comes first; the error follows on the reveal's last frame.
-    await vi.waitFor(() => expect(replyIn("s1")).toMatchObject({ streaming: false, isError: true }));
+    await vi.waitFor(() => expect(replyIn("s1")).toMatchObject({ streaming: false, isError: true }), PATIENCE);
     expect(replyIn("s1").content).toContain('"message": "empty response from server"');
     expect(messagesOf("s1")[0]).toMatchObject({ content: "question", isError: true });
   });
@@ -223,12 +226,12 @@ describe("a reply that goes wrong", () => {
   it("keeps the text received so far when stopped, and saves it as the reply", async () => {
     answer(sse(piece("x".repeat(400)), { wait: 5000 }, piece("never")));
     await onUserInput("question");
-    await vi.waitFor(() => expect(String(replyIn("s1").content).length).toBeGreaterThan(0));
+    await vi.waitFor(() => expect(String(replyIn("s1").content).length).toBeGreaterThan(0), PATIENCE);
     chatControllers.stopAll();
-    await vi.waitFor(() => expect(replyIn("s1").streaming).toBe(false));
+    await vi.waitFor(() => expect(replyIn("s1").streaming).toBe(false), PATIENCE);
     expect(replyIn("s1").content).toBe("x".repeat(400));
     expect(replyIn("s1").isError).toBeUndefined();
-    await vi.waitFor(() => expect(dataCalls("/saveChatMessage").at(-1)?.body.content).toBe("x".repeat(400)));
+    await vi.waitFor(() => expect(dataCalls("/saveChatMessage").at(-1)?.body.content).toBe("x".repeat(400)), PATIENCE);
   });
 
   it("does not count a stopped non-streamed reply as failed", async () => {
@@ -236,7 +239,7 @@ describe("a reply that goes wrong", () => {
     answer({ stall: true });
     // Without streaming, the send resolves with the answer.
     const sending = onUserInput("question");
-    await vi.waitFor(() => expect(chatControllers.hasPending()).toBe(true));
+    await vi.waitFor(() => expect(chatControllers.hasPending()).toBe(true), PATIENCE);
     chatControllers.stopAll();
     await sending;
     expect(replyIn("s1").streaming).toBe(false);
@@ -250,7 +253,7 @@ describe("a reply that goes wrong", () => {
     const [failedQuestion, failedReply] = messagesOf("s1");
     answer(sse(piece("works now"), done));
     await resendMessage(failedReply);
-    await vi.waitFor(() => expect(replyIn("s1").streaming).toBe(false));
+    await vi.waitFor(() => expect(replyIn("s1").streaming).toBe(false), PATIENCE);
     expect(messagesOf("s1").map((m) => [m.content, m.isError])).toEqual([
       ["try me", undefined],
       ["works now", undefined],
@@ -278,7 +281,7 @@ describe("titles and memory", () => {
     expect(titles()).toHaveLength(0);
 
     await send(long);
-    await vi.waitFor(() => expect(store().sessions[0].topic).toBe("Trip Plan"));
+    await vi.waitFor(() => expect(store().sessions[0].topic).toBe("Trip Plan"), PATIENCE);
     const [title] = titles();
     expect(title.path).toBe(INVOKE_PATH);
     expect(title.body).toMatchObject({ stream: false, model: "qwen-turbo" });
@@ -331,7 +334,7 @@ describe("titles and memory", () => {
     withThreshold(10);
     answer(sse(piece("a reply long enough to pass the threshold"), done));
     await send("a question that also counts");
-    await vi.waitFor(() => expect(store().sessions[0].memoryPrompt).toBe("the summary"));
+    await vi.waitFor(() => expect(store().sessions[0].memoryPrompt).toBe("the summary"), PATIENCE);
     expect(store().sessions[0].lastSummarizeIndex).toBe(2);
     const [summary] = summaries();
     expect(summary.path).toBe(STREAM_PATH);
@@ -342,7 +345,7 @@ describe("titles and memory", () => {
       { role: "assistant", content: "a reply long enough to pass the threshold" },
       { role: "system", content: Locale.Store.Prompt.Summarize },
     ]);
-    await vi.waitFor(() => expect(dataCalls("/saveChatSession").at(-1)?.body.memoryPrompt).toBe("the summary"));
+    await vi.waitFor(() => expect(dataCalls("/saveChatSession").at(-1)?.body.memoryPrompt).toBe("the summary"), PATIENCE);
 
     // The next request carries the memory; the next summary starts after it.
     await send("next");
@@ -366,7 +369,7 @@ describe("titles and memory", () => {
     setCachedMessages("s1", [makeMessage({ content: "aaaa" }), makeMessage({ role: "assistant", content: "bbbb" })]);
     answer(sse(piece("c".repeat(40)), done));
     await send("d".repeat(40));
-    await vi.waitFor(() => expect(summaries()).toHaveLength(1));
+    await vi.waitFor(() => expect(summaries()).toHaveLength(1), PATIENCE);
     expect(summaries()[0].body.messages.map((m: { content: string }) => m.content)).toEqual([
       Locale.Store.Prompt.History("old memory"),
       "bbbb",
@@ -381,8 +384,8 @@ describe("titles and memory", () => {
     useChatStore.getState().updateSession("s1", (s) => void (s.memoryPrompt = "old memory"), false);
     answer(sse(piece("a reply long enough to pass the threshold"), done), undefined, sse(piece("half a sum"), { wait: 50 }, { cut: true }));
     await send("a question that also counts");
-    await vi.waitFor(() => expect(summaries()).toHaveLength(1));
-    await vi.waitFor(() => expect(console.error).toHaveBeenCalledWith("[Summarize] ", expect.any(Error)));
+    await vi.waitFor(() => expect(summaries()).toHaveLength(1), PATIENCE);
+    await vi.waitFor(() => expect(console.error).toHaveBeenCalledWith("[Summarize] ", expect.any(Error)), PATIENCE);
     expect(store().sessions[0]).toMatchObject({ memoryPrompt: "old memory", lastSummarizeIndex: 0 });
   });
 });

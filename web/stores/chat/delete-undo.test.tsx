@@ -9,6 +9,9 @@ import { useAccessStore } from "@/stores/access";
 import { unfinishedInputKey } from "@/stores/keys";
 import { DELETE_UNDO_MS, setCachedMessages, setChatEnvironment, useChatStore } from "./index";
 
+// Generous: the machines that run these are often busy, and a wait ends as soon as it holds.
+const PATIENCE = { timeout: 5000 };
+
 // The real toast: the test reads its text and presses its button as a user would.
 
 const server = new CompletionServer();
@@ -20,7 +23,7 @@ const topics = () => store().sessions.map((s) => s.topic);
 
 async function deleteAt(index: number, expectToast = true) {
   store().deleteSession(index);
-  if (expectToast) await vi.waitFor(() => expect(toastText()).toBe(Locale.Home.DeleteToast));
+  if (expectToast) await vi.waitFor(() => expect(toastText()).toBe(Locale.Home.DeleteToast), PATIENCE);
 }
 function toastText(): string | null | undefined {
   return document.querySelector("[role=status] span")?.textContent;
@@ -60,7 +63,7 @@ describe("deleting a session", () => {
     expect(store().currentSession().topic).toBe("d");
     expect(localStorage.getItem(unfinishedInputKey("id-b"))).toBeNull();
     expect(toastText()).toBe(Locale.Home.DeleteToast);
-    await vi.waitFor(() => expect(server.dataRequests()).toHaveLength(1));
+    await vi.waitFor(() => expect(server.dataRequests()).toHaveLength(1), PATIENCE);
     expect(server.dataRequests()[0]).toMatchObject({ method: "DELETE", path: "/api/chat/data/deleteChatSession/id-b" });
     expect(JSON.parse(localStorage.getItem("chat-store")!).state.sessions).toHaveLength(3);
   });
@@ -102,7 +105,7 @@ describe("deleting a session", () => {
     // The service had deleted it with its messages; undo puts both back.
     const ofThisSession = () =>
       server.dataRequests().filter((r) => r.path.endsWith(only.id) || r.body?.id === only.id || r.body?.sessionId === only.id);
-    await vi.waitFor(() => expect(ofThisSession()).toHaveLength(4));
+    await vi.waitFor(() => expect(ofThisSession()).toHaveLength(4), PATIENCE);
     expect(ofThisSession().map((r) => `${r.method} ${r.path.replace("/api/chat/data", "")}`)).toEqual([
       "DELETE /deleteChatSession/id-only",
       "POST /saveChatSession",

@@ -22,6 +22,9 @@ import {
   useChatStore,
 } from "./index";
 
+// Generous: the machines that run these are often busy, and a wait ends as soon as it holds.
+const PATIENCE = { timeout: 5000 };
+
 const server = new CompletionServer();
 const toast = vi.fn();
 const confirm = vi.fn<(text: string) => Promise<boolean>>();
@@ -32,7 +35,7 @@ const named = (...topics: string[]): ChatSession[] => topics.map((topic) => ({ .
 const topics = () => store().sessions.map((s) => s.topic);
 const setToken = (token: string) => useAccessStore.getState().update((a) => void (a.token = token));
 /** Lets the background requests reach the server. */
-const settle = async (requests: number) => vi.waitFor(() => expect(server.dataRequests()).toHaveLength(requests));
+const settle = async (requests: number) => vi.waitFor(() => expect(server.dataRequests()).toHaveLength(requests), PATIENCE);
 
 beforeAll(async () => {
   await server.start();
@@ -168,7 +171,7 @@ describe("updateCurrentSession", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     renameSession("offline");
     expect(topics()[0]).toBe("offline");
-    await vi.waitFor(() => expect(warn).toHaveBeenCalledWith(expect.stringContaining("token is empty")));
+    await vi.waitFor(() => expect(warn).toHaveBeenCalledWith(expect.stringContaining("token is empty")), PATIENCE);
     expect(server.dataRequests()).toHaveLength(0);
   });
 });
