@@ -69,20 +69,41 @@ test("an invalid diagram leaves only the code and logs why", async ({ newPage })
 test("a diagram waits for its text to be quiet before it is drawn", async ({ newPage }) => {
   const page = await openMarkdownDemo(newPage);
   await showMarkdown(page, "waiting");
-  // Grow the diagram every 200 ms for two seconds: never 600 ms of quiet.
-  const drawnWhileTyping = await page.evaluate(async () => {
-    let drawn = false;
-    for (let step = 1; step <= 10; step++) {
+  // Grow the diagram every 100 ms, then note how long its shown text had been
+  // unchanged when the diagram appeared. A busy machine may delay the steps, so
+  // the diagram may come early in the series, but never before 600 ms of quiet.
+  const { quietMs, steps } = await page.evaluate(async () => {
+    const body = document.querySelector(".markdown-body");
+    let lastText = null;
+    let lastChange = 0;
+    let quiet = null;
+    const observer = new MutationObserver(() => {
+      const now = performance.now();
+      const text = body.querySelector("code.language-mermaid")?.textContent ?? null;
+      if (text !== lastText) {
+        lastText = text;
+        lastChange = now;
+      }
+      if (quiet === null && body.querySelector("[data-testid=mermaid-diagram]")) quiet = now - lastChange;
+    });
+    observer.observe(body, { childList: true, subtree: true, characterData: true });
+    let step = 1;
+    for (; step <= 15 && quiet === null; step++) {
       const nodes = Array.from({ length: step }, (_, i) => `  N${i} --> N${i + 1}`).join("\n");
       window.markdownHarness.setContent("```mermaid\nflowchart TD\n" + nodes + "\n```");
-      await new Promise((resolve) => setTimeout(resolve, 200));
-      drawn ||= !!document.querySelector("[data-testid=mermaid-diagram]");
+      await new Promise((resolve) => setTimeout(resolve, 100));
     }
-    return drawn;
+    while (quiet === null) await new Promise((resolve) => setTimeout(resolve, 50));
+    observer.disconnect();
+    return { quietMs: quiet, steps: step - 1 };
   });
-  assert.equal(drawnWhileTyping, false);
-  await view(page).getByTestId("mermaid-diagram").locator("svg").waitFor();
-  assert.ok((await view(page).locator("[data-testid=mermaid-diagram] svg").innerHTML()).includes("N10"));
+  assert.ok(quietMs >= 550, `the diagram appeared ${Math.round(quietMs)} ms after its text last changed`);
+  // The diagram shows the text it was drawn from, and is drawn again for the final text.
+  await page.waitForFunction(
+    (last) => document.querySelector("[data-testid=mermaid-diagram] svg")?.innerHTML.includes(`N${last}`),
+    steps,
+    { timeout: 20_000 },
+  );
 });
 
 test("a link with another scheme does nothing; web links open a new window", async ({ newPage }) => {
