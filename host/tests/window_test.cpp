@@ -130,7 +130,10 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
     cors(req, res);
     res.set_content("origin=" + req.get_header_value("Origin"), "text/plain");
   });
-  const int port = service.bind_to_any_port("127.0.0.1");
+  // The fixture page tries ports 47311 to 47320 in turn.
+  int port = 47311;
+  while (port <= 47320 && !service.bind_to_port("127.0.0.1", port)) ++port;
+  ASSERT_LE(port, 47320) << "no free port for the local service";
   std::thread serving([&] { service.listen_after_bind(); });
   while (!service.is_running()) std::this_thread::sleep_for(10ms);
   struct StopService {
@@ -142,8 +145,6 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
     }
   } stop_service{service, serving};
 
-  ASSERT_TRUE(X11Driver::click(w, 500, 30));
-  ASSERT_TRUE(X11Driver::type(w, std::to_string(port)));
   ASSERT_TRUE(X11Driver::click(w, 150, 40));
   for (int dialog = 0; dialog < 2; ++dialog) {
     const auto chooser = x_.wait_for_window("Save File", 30s);
@@ -154,7 +155,8 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
   }
   const auto results = wait_for_report("frame");
   ASSERT_TRUE(results) << host->stderr_text();
-  const json& r = *results;
+  // A copy, so that a missing field reads as null instead of being undefined behaviour.
+  json r = *results;
   SCOPED_TRACE(r.dump(2));
 
   EXPECT_EQ(r["present"], true);
@@ -216,7 +218,7 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
             "https://example.com/docs?q=1\nmailto:someone@example.com?subject=Hi\nhttps://example.org/base\n");
 
   close_main(*host, w);
-  const json state = json::parse(read_text(state_file()), nullptr, false);
+  json state = json::parse(read_text(state_file()), nullptr, false);
   ASSERT_TRUE(state.is_object()) << read_text(state_file());
   EXPECT_EQ(state["main"]["width"], 960);
   EXPECT_EQ(state["main"]["height"], 600);

@@ -126,9 +126,4 @@ bool X11Driver::press(Window w, const std::string& keys) {
   return std::system(command.c_str()) == 0;
 }
 
-bool X11Driver::type(Window w, const std::string& text) {
-  const std::string command = "xdotool windowfocus --sync " + std::to_string(w) + " type --delay 30 '" + text + "'";
-  return std::system(command.c_str()) == 0;
-}
-
 }  // namespace quorvel::test

@@ -39,7 +39,6 @@ class X11Driver {
   // Real input through xdotool.
   static bool click(Window w, int x, int y);
   static bool press(Window w, const std::string& keys);
-  static bool type(Window w, const std::string& text);  // plain ASCII text
 
  private:
   Display* display_ = nullptr;

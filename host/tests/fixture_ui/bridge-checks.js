@@ -25,13 +25,19 @@ document.getElementById("run").addEventListener("click", async () => {
   const status = document.getElementById("status");
   status.textContent = "running";
   const results = { present: typeof bridge === "object" };
-  // A local service on the port the test typed in: the page's origin must be allowed to
-  // call it (secure, CORS-enabled scheme) and must present itself as quorvel://localhost.
-  const port = document.getElementById("port").value;
-  results.service = await outcome(
-    fetch(`http://127.0.0.1:${port}/echo-origin`, { method: "POST", body: "{}", headers: { "Content-Type": "application/json" } })
-      .then((response) => response.text()),
-  );
+  // A local service on one of a few agreed ports: the page's origin must be allowed to call
+  // it (secure, CORS-enabled scheme) and must present itself as quorvel://localhost.
+  results.service = { ok: false, error: "no service answered" };
+  for (let port = 47311; port <= 47320 && !results.service.ok; port += 1) {
+    const answer = await outcome(
+      fetch(`http://127.0.0.1:${port}/echo-origin`, {
+        method: "POST",
+        body: "{}",
+        headers: { "Content-Type": "application/json" },
+      }).then((response) => (response.ok ? response.text() : Promise.reject(new Error(`status ${response.status}`)))),
+    );
+    if (answer.ok && answer.value.startsWith("origin=")) results.service = answer;
+  }
   results.version = await outcome(bridge.app.getVersion());
   results.clipboard = await outcome(bridge.clipboard.writeText("first clipboard text"));
   results.textPath = await outcome(
