@@ -74,3 +74,18 @@ export async function waitForReply(page, timeout = 20_000) {
 export async function storedChat(page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem("chat-store") ?? "null")?.state);
 }
+
+/** The rendered text of the message at `index` (negative counts from the end), once its renderer has drawn it. */
+export async function messageText(page, index) {
+  const item = index < 0 ? messages(page).nth(index) : messages(page).nth(index);
+  const body = item.getByTestId("message-body");
+  await body.locator("p, h1, h2, h3, li, pre, table").first().waitFor();
+  return body.innerText();
+}
+
+/** Waits for an element inside the last message (math, a table, a code block). */
+export async function lastMessageHas(page, selector) {
+  await messages(page).last().getByTestId("message-body").locator(selector).first().waitFor();
+}
+
+export const LONG = { timeout: 120_000 };

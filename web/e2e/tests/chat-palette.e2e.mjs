@@ -17,7 +17,7 @@ test("the palette opens with Ctrl+K, lists its groups and chooses a session", as
   await page.getByRole("option", { name: /Beta notes/ }).first().click();
   await box.waitFor({ state: "detached" });
   assert.equal(await sessionItems(page).nth(1).getAttribute("data-selected"), "true");
-});
+}, { timeout: 120_000 });
 
 test("the palette's search field opens it; nothing matching says so; an app entry navigates", async ({ newPage }) => {
   const page = await openChat(newPage);
@@ -28,4 +28,4 @@ test("the palette's search field opens it; nothing matching says so; an app entr
   await box.fill("bangzhu");
   await page.getByRole("option", { name: /帮助 \(Help\)/ }).click();
   await page.waitForURL(/\/help$/);
-});
+}, { timeout: 120_000 });

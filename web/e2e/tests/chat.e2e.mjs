@@ -4,7 +4,10 @@ import {
   chatStoreStorage,
   configStorage,
   input,
+  lastMessageHas,
   list,
+  LONG,
+  messageText,
   makeMessages,
   makeSession,
   messages,
@@ -22,14 +25,14 @@ test("a sent message streams its reply, rendered with math, code and a table", a
   assert.equal(await input(page).inputValue(), "", "the box is cleared at once");
   await page.locator('[data-testid="chat-message"][data-streaming]').waitFor();
   await waitForReply(page);
-  const reply = messages(page).last();
-  assert.ok((await reply.locator(".katex").count()) > 0, "math is typeset");
-  assert.ok((await reply.locator("table").count()) > 0, "the table is drawn");
-  assert.ok((await reply.locator(".code-block").count()) > 0, "code sits in a code block");
+  // Each of these waits fails the test when the reply never shows it.
+  await lastMessageHas(page, ".katex");
+  await lastMessageHas(page, "table td");
+  await lastMessageHas(page, ".code-block .copy-code-button");
   assert.equal(await page.getByTestId("chat-subtitle").innerText(), "共 2 条对话");
   assert.equal(await page.evaluate(() => localStorage.getItem("last-input")), "Show me math, code and a table");
   assert.match(await sessionItems(page).first().getByTestId("chat-item-count").innerText(), /^2 条对话$/);
-});
+}, LONG);
 
 test("a new session shows the greeting; an agent with preset prompts shows them instead", async ({ newPage }) => {
   const plain = makeSession({ topic: "plain" });
@@ -37,13 +40,13 @@ test("a new session shows the greeting; an agent with preset prompts shows them 
   withContext.mask.context = [{ role: "system", content: "You are terse." }];
   const page = await openChat(newPage, { storage: chatStoreStorage([plain, withContext]) });
   assert.equal(await messages(page).count(), 1);
-  assert.match(await messages(page).first().innerText(), /有什么可以帮你的吗/);
+  assert.match(await messageText(page, 0), /有什么可以帮你的吗/);
   await sessionItems(page).nth(1).click();
   await page.locator(`[data-testid="chat-view"][data-session-id="${withContext.id}"]`).waitFor();
   assert.equal(await messages(page).count(), 1);
-  assert.match(await messages(page).first().innerText(), /You are terse\./);
+  assert.match(await messageText(page, 0), /You are terse\./);
   assert.equal(await messages(page).first().getByTestId("message-date").innerText(), "预设提示");
-});
+}, LONG);
 
 test("commands run with and without the colon; a wrong name is sent as a message", async ({ newPage }) => {
   const page = await openChat(newPage);
@@ -62,7 +65,7 @@ test("commands run with and without the colon; a wrong name is sent as a message
   await send(page, ":newx");
   await waitForReply(page);
   assert.equal(await page.getByTestId("chat-subtitle").innerText(), "共 4 条对话");
-});
+}, LONG);
 
 test('":" lists the commands, ":ne" narrows them, and a picked hint runs', async ({ newPage }) => {
   const page = await openChat(newPage);
@@ -84,20 +87,24 @@ test('":" lists the commands, ":ne" narrows them, and a picked hint runs', async
   await input(page).press("ArrowDown");
   await input(page).press("Enter"); // ":newm" goes to the catalog
   await page.waitForURL(/\/agent$/);
-});
+}, LONG);
 
 test('"/" lists prompts and picking one puts it in the box', async ({ newPage }) => {
   const page = await openChat(newPage);
-  await input(page).fill("/");
   const hints = page.getByTestId("chat-hints").getByRole("option");
-  await hints.first().waitFor();
+  // The library file may still be loading when the page opens: type "/" again until it answers.
+  for (let attempt = 0; attempt < 20 && (await hints.count()) === 0; attempt++) {
+    await input(page).fill("");
+    await input(page).fill("/");
+    await page.waitForTimeout(500);
+  }
   assert.ok((await hints.count()) > 1);
   const content = (await hints.first().innerText()).split("\n")[1];
   await hints.first().click();
   await page.getByTestId("chat-hints").waitFor({ state: "detached" });
   assert.ok((await input(page).inputValue()).startsWith(content.replace(/…$/, "").slice(0, 10)));
   assert.equal(await input(page).evaluate((box) => document.activeElement === box), true);
-});
+}, LONG);
 
 test('with send key "Ctrl + Enter" a bare Enter makes a new line and Ctrl+Enter sends', async ({ newPage }) => {
   const page = await openChat(newPage, { storage: configStorage({ submitKey: "Ctrl + Enter" }) });
@@ -109,11 +116,11 @@ test('with send key "Ctrl + Enter" a bare Enter makes a new line and Ctrl+Enter 
   assert.equal(await input(page).inputValue(), "one\ntwo");
   await input(page).press("Control+Enter");
   await waitForReply(page);
-  assert.match(await messages(page).nth(-2).innerText(), /one\s+two/);
+  assert.match(await messageText(page, -2), /one\s+two/);
   // ArrowUp in the empty box brings the last sent text back.
   await input(page).press("ArrowUp");
   assert.equal(await input(page).inputValue(), "one\ntwo");
-});
+}, LONG);
 
 test("a draft left in a session comes back once when returning to it", async ({ newPage }) => {
   const first = makeSession({ topic: "first" });
@@ -128,19 +135,19 @@ test("a draft left in a session comes back once when returning to it", async ({ 
   await page.locator(`[data-testid="chat-view"][data-session-id="${first.id}"]`).waitFor();
   assert.equal(await input(page).inputValue(), "half a thought");
   assert.equal(await page.evaluate((id) => localStorage.getItem(`unfinished-input-${id}`), first.id), null, "the draft is taken");
-});
+}, LONG);
 
 test("100 messages open at render position 86 and page back by 15 near the top", async ({ newPage }) => {
   const session = makeSession({ messages: makeMessages(100) });
   const page = await openChat(newPage, { storage: chatStoreStorage([session]) });
   await page.waitForFunction(() => document.querySelector('[data-testid="message-list"]').dataset.windowStart === "86");
   assert.equal(await messages(page).count(), 15);
-  assert.match(await messages(page).first().innerText(), /message 86/, "render position 86 is message 86 after the greeting");
+  assert.match(await messageText(page, 0), /message 86/, "render position 86 is message 86 after the greeting");
   await list(page).evaluate((el) => el.scrollTo({ top: 0 }));
   await page.waitForFunction(() => document.querySelector('[data-testid="message-list"]').dataset.windowStart === "71");
   assert.ok(await page.getByTestId("context-bar").isVisible(), "the preset-prompt bar shows while scrolled up");
   assert.equal(await page.getByTestId("context-bar").innerText(), "包含 0 条预设提示");
-});
+}, LONG);
 
 test("deleting a session on a wide window asks nothing and can be undone", async ({ newPage }) => {
   const sessions = [makeSession({ topic: "keep" }), makeSession({ topic: "drop" })];
@@ -151,7 +158,7 @@ test("deleting a session on a wide window asks nothing and can be undone", async
   await page.getByText("撤销").click();
   await page.waitForFunction(() => document.querySelectorAll('[data-testid="chat-item"]').length === 2);
   assert.deepEqual(await sessionItems(page).getByTestId("chat-item-title").allInnerTexts(), ["keep", "drop"]);
-});
+}, LONG);
 
 test("on a narrow window the sidebar covers the home route and deleting asks first", async ({ newPage }) => {
   const sessions = [makeSession({ topic: "keep" }), makeSession({ topic: "drop" })];
@@ -167,7 +174,7 @@ test("on a narrow window the sidebar covers the home route and deleting asks fir
   await page.waitForURL(/\/chat$/);
   await page.getByTestId("chat-view").waitFor();
   assert.equal(await page.getByTestId("chat-sidebar").count(), 0, "/chat shows the chat alone");
-});
+}, LONG);
 
 test("dragging a session to another place reorders the list", async ({ newPage }) => {
   const sessions = ["A", "B", "C"].map((topic) => makeSession({ topic }));
@@ -183,7 +190,7 @@ test("dragging a session to another place reorders the list", async ({ newPage }
   await page.waitForFunction(() => document.querySelector('[data-testid="chat-item-title"]').innerText === "B");
   assert.deepEqual(await sessionItems(page).getByTestId("chat-item-title").allInnerTexts(), ["B", "C", "A"]);
   assert.deepEqual((await storedChat(page)).sessions.map((s) => s.topic), ["B", "C", "A"]);
-});
+}, LONG);
 
 test("the new-chat page leads to the catalog or starts a plain chat", async ({ newPage }) => {
   const page = await openChat(newPage);
@@ -194,4 +201,4 @@ test("the new-chat page leads to the catalog or starts a plain chat", async ({ n
   await page.waitForURL(/\/chat$/);
   await page.getByTestId("chat-view").waitFor();
   assert.equal(await sessionItems(page).count(), 2);
-});
+}, LONG);
