@@ -26,7 +26,7 @@ namespace {
 using nlohmann::json;
 
 [[noreturn]] void fatal(const std::string& reason) {
-  std::fprintf(stderr, "%.*s: error while running the application: the application could not be run: %s\n",
+  std::fprintf(stderr, "%.*s: the application could not be run: %s\n",
                static_cast<int>(kProductName.size()), kProductName.data(), reason.c_str());
   std::exit(1);
 }
