@@ -58,7 +58,12 @@ function storedSession(count) {
 /** A completion service that streams `reply` in pieces, in the format the model client reads. */
 function startCompletionService(port, reply) {
   const server = http.createServer((req, res) => {
-    const cors = { "Access-Control-Allow-Origin": "*", "Access-Control-Allow-Headers": "*", "Access-Control-Allow-Methods": "GET, POST, OPTIONS" };
+    const cors = {
+      "Access-Control-Allow-Origin": req.headers.origin ?? "*",
+      // "*" does not cover Authorization; name what the browser asks for.
+      "Access-Control-Allow-Headers": req.headers["access-control-request-headers"] ?? "*",
+      "Access-Control-Allow-Methods": "GET, POST, OPTIONS",
+    };
     if (req.method === "OPTIONS") return res.writeHead(204, cors).end();
     req.resume();
     if (!req.url.includes("/chat/completions")) return res.writeHead(404, cors).end();
@@ -73,7 +78,7 @@ function startCompletionService(port, reply) {
         res.end("data: [DONE]\n\n");
       }
     }, 16);
-    req.on("close", () => clearInterval(timer));
+    res.on("close", () => clearInterval(timer));
   });
   return new Promise((resolve) => server.listen(port, "127.0.0.1", () => resolve(server)));
 }
@@ -125,7 +130,9 @@ async function benchStream(browser, uiUrl) {
   await page.locator(".markdown-body").first().waitFor();
   await page.waitForTimeout(1000);
   await observeLongTasks(page);
-  const result = await page.evaluate(async () => {
+  page.on("console", (m) => m.type() === "error" && console.log(`  page: ${m.text()}`));
+  await box.fill("write a long answer");
+  const measuring = page.evaluate(async () => {
     window.__longTasks.length = 0;
     const frames = [];
     let last = performance.now();
@@ -137,12 +144,7 @@ async function benchStream(browser, uiUrl) {
     };
     requestAnimationFrame(frame);
     const started = performance.now();
-    const box = document.querySelector('[data-testid="chat-input"]');
-    const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
-    setter.call(box, "write a long answer");
-    box.dispatchEvent(new Event("input", { bubbles: true }));
-    await new Promise((r) => setTimeout(r, 50));
-    box.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", keyCode: 13, bubbles: true }));
+    window.__benchStarted = started;
     await new Promise((resolve) => {
       const poll = () => {
         const streaming = document.querySelector('[data-testid="chat-message"][data-streaming]');
@@ -168,6 +170,8 @@ async function benchStream(browser, uiUrl) {
       tables: body?.querySelectorAll("table").length ?? 0,
     };
   });
+  await box.press("Enter");
+  const result = await measuring;
   await context.close();
   return result;
 }
