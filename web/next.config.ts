@@ -9,6 +9,9 @@ const nextConfig: NextConfig = {
   output: "export",
   trailingSlash: false,
   images: { unoptimized: true },
+  // The export is checked without the tests, so a test's typing slip cannot stop the
+  // product from building; `npx tsc --noEmit` still checks everything.
+  typescript: { tsconfigPath: "tsconfig.build.json" },
   env: Object.fromEntries(BUILD_SETTING_NAMES.map((name) => [name, process.env[name] ?? ""])),
 };
 

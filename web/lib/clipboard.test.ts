@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import Locale from "@/locales";
-import { copyToClipboard } from "./clipboard";
+import { copyToClipboard, selectOrCopy } from "./clipboard";
 import type { HostBridge } from "./host-bridge";
 
 // The host bridge and the web clipboard are platform interfaces; these fakes
@@ -81,5 +81,25 @@ describe("copyToClipboard", () => {
     if (ok) expect(copied).toEqual(["fallback text"]);
     expect(document.querySelector("textarea")).toBeNull();
     await expectToasts([toast()]);
+  });
+});
+
+describe("selectOrCopy", () => {
+  it("copies on a plain click and leaves a text selection alone", async () => {
+    const webWrites: string[] = [];
+    installWebClipboard(async (text) => void webWrites.push(text));
+    const element = document.createElement("p");
+    element.textContent = "some message text";
+    document.body.appendChild(element);
+
+    window.getSelection()!.removeAllRanges();
+    expect(selectOrCopy(element, "message")).toBe(true);
+
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    window.getSelection()!.addRange(range);
+    expect(selectOrCopy(element, "message")).toBe(false);
+
+    await vi.waitFor(() => expect(webWrites).toEqual(["message"]));
   });
 });

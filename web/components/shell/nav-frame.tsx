@@ -74,7 +74,7 @@ export function NavFrame({ children, contentClassName, contentStyle, after }: Na
         <Sidebar collapsed={collapsed} />
       </Panel>
       <Separator
-        data-testid="nav-frame-handle"
+        id="nav-frame-handle"
         className="w-px bg-black/10 transition-colors hover:bg-primary data-[separator-state=drag]:bg-primary dark:bg-white/15"
       />
       <Panel id={CONTENT_ID} minSize="60%" className="flex h-full min-w-0 flex-col">

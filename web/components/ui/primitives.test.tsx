@@ -7,6 +7,7 @@ import { showModal } from "./modal";
 import { ProgressBar } from "./progress-bar";
 import { TOAST_HIDE_MS, showToast } from "./toast";
 import { mountDetached } from "./mount";
+import { Avatar } from "./avatar";
 
 beforeAll(() => {
   (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -147,5 +148,25 @@ describe("ProgressBar", () => {
     await flush(() => (mounted = mountDetached(<ProgressBar value={value} />)));
     expect(mounted?.container.textContent).toBe(label);
     expect(screen.getByRole("progressbar").getAttribute("aria-valuenow")).toBe(aria);
+  });
+});
+
+describe("Avatar", () => {
+  it.each([
+    ["a model", { model: true as const }, (c: HTMLElement) => expect(c.querySelector("svg.no-dark")).not.toBeNull()],
+    [
+      "an emoji code",
+      { avatar: "1f603", size: 24 },
+      (c: HTMLElement) => {
+        const img = c.querySelector("img")!;
+        expect(img.src).toMatch(/\/64\/1f603\.png$/);
+        expect(img.width).toBe(24);
+      },
+    ],
+    ["an empty code", { avatar: "" }, (c: HTMLElement) => expect(c.innerHTML).toBe("")],
+  ])("draws %s", async (_case, props, check) => {
+    let mounted: ReturnType<typeof mountDetached> | undefined;
+    await flush(() => (mounted = mountDetached(<Avatar {...props} />)));
+    check(mounted!.container);
   });
 });

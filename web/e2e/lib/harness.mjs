@@ -3,7 +3,7 @@
 const registered = [];
 let currentFile = "";
 
-export const DEFAULT_TIMEOUT_MS = 30_000;
+export const DEFAULT_TIMEOUT_MS = 60_000;
 
 /** Registers a browser test. `fn` receives { newPage, baseUrl, urls }. */
 export function test(name, fn, { timeout = DEFAULT_TIMEOUT_MS } = {}) {

@@ -40,8 +40,13 @@ export async function storedText(page, key) {
   return page.evaluate((k) => localStorage.getItem(k), key);
 }
 
+/** The header's theme switch (a settings page may show another one). */
+export function headerThemeSwitch(page) {
+  return page.getByTestId("header").getByTestId("theme-switch");
+}
+
 export async function chooseTheme(page, label) {
-  await page.getByTestId("theme-switch").click();
+  await headerThemeSwitch(page).click();
   await page.getByRole("menuitem", { name: label }).click();
 }
 

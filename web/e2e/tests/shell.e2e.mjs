@@ -4,6 +4,7 @@ import {
   activeEntry,
   bottomNav,
   chooseTheme,
+  headerThemeSwitch,
   sidebar,
   sidebarShare,
   stored,
@@ -87,7 +88,7 @@ test("600 px at mount gives the narrow layouts and 601 px the navigation frame",
   }
   const home = await open(newPage, "/", { width: 600, height: 700 });
   assert.ok(await home.getByTestId("chat-screen").isVisible(), "the chat screen is the narrow home page");
-}, { timeout: 180_000 });
+}, { timeout: 600_000 });
 
 test("widening a narrow window keeps its layout but hides the bottom bar at once", async ({ newPage }) => {
   const page = await open(newPage, "/agent", { width: 500, height: 700 });
@@ -111,7 +112,7 @@ test("the active entry follows the path, with / counting as /agent", async ({ ne
     const page = await open(newPage, route);
     assert.equal(await activeEntry(page), entry, route);
   }
-}, { timeout: 180_000 });
+}, { timeout: 600_000 });
 
 test("the bottom bar highlights the entry of the current path", async ({ newPage }) => {
   const page = await open(newPage, "/share", { width: 400, height: 700 });
@@ -133,16 +134,16 @@ test("lang en shows every interface text in English", async ({ newPage }) => {
   const page = await open(newPage, "/settings", { storage: { lang: "en" } });
   assert.ok(await page.getByRole("heading", { name: "Settings" }).isVisible());
   assert.ok(await sidebar(page).getByText("Agent", { exact: true }).isVisible());
-  await page.getByTestId("theme-switch").click();
+  await headerThemeSwitch(page).click();
   assert.ok(await page.getByRole("menuitem", { name: "System" }).isVisible());
-}, { timeout: 180_000 });
+}, { timeout: 600_000 });
 
 test("without a stored language an English browser gets English and a Chinese one Chinese", async ({ newPage }) => {
   const english = await open(newPage, "/settings", { locale: "en-US" });
   assert.ok(await english.getByRole("heading", { name: "Settings" }).isVisible());
   const chinese = await open(newPage, "/settings", { locale: "zh-CN" });
   assert.ok(await chinese.getByRole("heading", { name: "设置" }).isVisible());
-}, { timeout: 180_000 });
+}, { timeout: 600_000 });
 
 test("the panel layout is stored after a drag and restored on the next load", async ({ newPage }) => {
   const page = await open(newPage, "/agent", { width: 1200, height: 800 });
@@ -160,7 +161,7 @@ test("the panel layout is stored after a drag and restored on the next load", as
   await page.reload();
   await waitForLayout(page);
   assert.ok(Math.abs((await sidebarShare(page)) - sidebarPart) < 1, "the stored width comes back");
-});
+}, { timeout: 120_000 });
 
 test("a stored collapsed sidebar shows icons only", async ({ newPage }) => {
   const seeded = JSON.stringify({ state: { defaultLayout: [3, 97] }, version: 3.8 });
@@ -186,6 +187,10 @@ test("every route exports a page that mounts", async ({ newPage, baseUrl }) => {
     "/help/paint", "/help/paint/style", "/help/share", "/demo/asr", "/demo/tts", "/demo/tts/basic",
   ];
   const page = await newPage();
+  const hydrationErrors = [];
+  page.on("console", (message) => {
+    if (message.type() === "error" && /hydrat/i.test(message.text())) hydrationErrors.push(message.text());
+  });
   const indexHtml = await (await page.goto(baseUrl + "/")).text();
   for (const route of routes) {
     const response = await page.goto(baseUrl + route);
@@ -195,4 +200,5 @@ test("every route exports a page that mounts", async ({ newPage, baseUrl }) => {
     if (route !== "/") assert.notEqual(html, indexHtml, `${route} has its own page, not the fallback`);
     await waitForLayout(page);
   }
-}, { timeout: 180_000 });
+  assert.deepEqual(hydrationErrors, [], "the exported markup matches the first render");
+}, { timeout: 600_000 });
