@@ -102,9 +102,9 @@ TEST_F(AccountTest, forged_and_malformed_tokens_are_refused) {
   const std::string cases[] = {
       forged,                                      // right id, wrong secret
       token.substr(0, token.find('.')),            // id alone
-      "." + token.substr(token.find('.') + 1),     // secret alone
+      token.substr(token.find('.')),               // secret alone, after its dot
       std::string(32, 'a') + "." + std::string(64, 'b'),  // well-formed, unknown id
-      "Bearer " + token,
+      std::string("Bearer ").append(token),
       "' OR 1=1 --",
   };
   for (const auto& bad : cases) {

@@ -72,7 +72,7 @@ TEST_F(ChatDataTest, messages_keep_their_place_when_updated_and_go_with_their_se
 
 TEST_F(ChatDataTest, paged_read_counts_pages_from_one_with_fifteen_by_default) {
   const auto token = services_.sign_up("alice");
-  for (int i = 0; i < 20; ++i) post("/saveChatMessage", message("m" + std::to_string(i), "s1", "x"), token);
+  for (int i = 0; i < 20; ++i) post("/saveChatMessage", message(std::string("m").append(std::to_string(i)), "s1", "x"), token);
   const auto page = [&](const Json& body) {
     return ids(json_of(services_.request("POST", kData + "/getChatMessages/", body.dump(), token))["result"]);
   };
