@@ -1,5 +1,7 @@
 // Bad input on every JSON path: a clear status and envelope, the process keeps serving, and
 // nothing stored is damaged.
+#include <fstream>
+
 #include "support/test_services.hpp"
 
 namespace quorvel::services::testing {
@@ -83,6 +85,30 @@ TEST_F(GuardsTest, a_connection_dropped_mid_request_does_not_stop_the_service) {
     (void)client.Post("/quorvel/sys/login", headers, "{\"username\":", "application/json");
   }
   EXPECT_EQ(json_of(services_.request("GET", "/public/agents"))["success"], true);
+}
+
+}  // namespace
+}  // namespace quorvel::services::testing
+
+namespace quorvel::services::testing {
+namespace {
+
+// Damaged files in the data folder stop the start with a reason and are left for inspection.
+TEST(DamagedDataTest, a_damaged_database_or_signing_key_stops_the_start_and_is_kept) {
+  const struct {
+    const char* file;
+    std::string content;
+  } cases[] = {{"services.sqlite3", std::string(4096, 'x')}, {"signing.key", "short"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir data;
+    { std::ofstream(data.path() / c.file, std::ios::binary) << c.content; }
+    auto started = Services::start(test_settings(data.path()));
+    ASSERT_FALSE(started);
+    EXPECT_FALSE(error_text(started.error()).empty());
+    std::ifstream in(data.path() / c.file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content);
+  }
 }
 
 }  // namespace
