@@ -5,7 +5,7 @@ import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-
 import { useIsFetching, useQuery } from "@tanstack/react-query";
 import { X } from "lucide-react";
 import { usePathname, useRouter } from "next/navigation";
-import { useEffect, useRef } from "react";
+import { memo, useCallback, useEffect, useRef } from "react";
 import Locale from "@/locales";
 import { messagesQuery } from "@/clients/chat-queries";
 import { chatListKey } from "@/clients/query-client";
@@ -28,10 +28,12 @@ interface SessionItemProps {
   selected: boolean;
   narrow: boolean;
   confirmDelete: boolean;
-  onSelect: () => void;
+  onSelect: (index: number) => void;
 }
 
-function SessionItem({ session, index, selected, narrow, confirmDelete, onSelect }: SessionItemProps) {
+// Memoised: while a reply streams the list redraws on every frame, but only the
+// streaming session's record changes.
+const SessionItem = memo(function SessionItem({ session, index, selected, narrow, confirmDelete, onSelect }: SessionItemProps) {
   const count = useMessageCount(session);
   const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({ id: session.id });
   const itemRef = useRef<HTMLDivElement | null>(null);
@@ -63,8 +65,8 @@ function SessionItem({ session, index, selected, narrow, confirmDelete, onSelect
       data-testid="chat-item"
       data-index={index}
       data-selected={selected || undefined}
-      onClick={onSelect}
-      onKeyDown={(event) => event.key === "Enter" && onSelect()}
+      onClick={() => onSelect(index)}
+      onKeyDown={(event) => event.key === "Enter" && onSelect(index)}
       style={{ transform: transform ? `translate3d(${transform.x}px, ${transform.y}px, 0)` : undefined, transition, zIndex: isDragging ? 10 : undefined }}
       className={cn(
         "group relative mb-2 cursor-pointer select-none rounded-[10px] border-2 border-transparent bg-app-white px-3 py-2.5 shadow-[var(--card-shadow)] hover:bg-hover",
@@ -98,7 +100,7 @@ function SessionItem({ session, index, selected, narrow, confirmDelete, onSelect
       </button>
     </div>
   );
-}
+});
 
 /** The sessions in store order; drag to reorder, click to open. */
 export function SessionList({ narrow, narrowScreen }: { narrow: boolean; narrowScreen: boolean }) {
@@ -110,6 +112,13 @@ export function SessionList({ narrow, narrowScreen }: { narrow: boolean; narrowS
   const highlighted = pathname === "/chat" || pathname === "/";
   // A small movement first, so that a click still selects.
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 5 } }));
+  const onSelect = useCallback(
+    (index: number) => {
+      router.push("/chat");
+      useChatStore.getState().selectSession(index);
+    },
+    [router],
+  );
 
   if (loading) return <div className="p-3 text-center opacity-60" data-testid="chat-list-loading">...</div>;
 
@@ -133,10 +142,7 @@ export function SessionList({ narrow, narrowScreen }: { narrow: boolean; narrowS
               selected={highlighted && index === currentIndex}
               narrow={narrow}
               confirmDelete={narrow || narrowScreen}
-              onSelect={() => {
-                router.push("/chat");
-                useChatStore.getState().selectSession(index);
-              }}
+              onSelect={onSelect}
             />
           ))}
         </div>

@@ -194,6 +194,7 @@ describe("input helpers", () => {
     expect(calls).toEqual([1, 3]);
     run(4);
     vi.advanceTimersByTime(100);
-    expect(calls).toEqual([1, 3, 4], "a lone call runs once");
+    // A lone call runs once.
+    expect(calls).toEqual([1, 3, 4]);
   });
 });
