@@ -149,23 +149,30 @@ async function benchStream(browser, uiUrl) {
       const poll = () => {
         const streaming = document.querySelector('[data-testid="chat-message"][data-streaming]');
         const all = document.querySelectorAll('[data-testid="chat-message"]');
-        if (!streaming && all.length >= 3 && performance.now() - started > 1000) resolve();
+        const reply = all[all.length - 1];
+        const done = reply && reply.dataset.role === "assistant" && !reply.dataset.preview && !streaming;
+        if (done && performance.now() - started > 1000) resolve();
         else setTimeout(poll, 50);
       };
       setTimeout(poll, 200);
     });
     running = false;
+    const streamMs = performance.now() - started;
+    // The view may draw the finished text in pieces; give it a moment before counting.
+    await new Promise((r) => setTimeout(r, 2000));
+    const stored = JSON.parse(localStorage.getItem("chat-store")).state.sessions[0].messages;
     const sorted = [...frames].sort((a, b) => a - b);
     const body = [...document.querySelectorAll('[data-testid="message-body"]')].pop();
     return {
-      streamMs: Math.round(performance.now() - started),
+      streamMs: Math.round(streamMs),
+      storedReplyCharacters: stored[stored.length - 1]?.content.length ?? 0,
       frames: frames.length,
       worstFrameMs: Math.round(sorted[sorted.length - 1]),
       p95FrameMs: Math.round(sorted[Math.floor(sorted.length * 0.95)]),
       framesOver50Ms: frames.filter((f) => f > 50).length,
       longTasksOver50Ms: window.__longTasks.filter((d) => d > 50).length,
       worstLongTaskMs: Math.round(Math.max(0, ...window.__longTasks)),
-      replyCharacters: body?.textContent.length ?? 0,
+      drawnReplyCharacters: body?.textContent.length ?? 0,
       katex: body?.querySelectorAll(".katex").length ?? 0,
       tables: body?.querySelectorAll("table").length ?? 0,
     };
