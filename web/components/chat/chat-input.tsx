@@ -9,7 +9,7 @@ import { usePromptHints, type Hint } from "@/lib/prompt-hints";
 import { autoGrowTextareaRows } from "@/lib/textarea";
 import { hintChangeForText, moveHintSelection } from "@/lib/chat-screen/hints";
 import { isSubmitKeyPress } from "@/lib/chat-screen/submit-key";
-import { boundedInputRows, leadingTrailing, MAX_PICTURE_LENGTH, withAttachments } from "@/lib/chat-screen/debounce";
+import { boundedInputRows, leadingTrailing, MAX_PICTURE_LENGTH, withAttachments } from "@/lib/chat-screen/input-rules";
 import { readStorage } from "@/stores/storage";
 import { LocalKey } from "@/stores/keys";
 import type { SubmitKey } from "@/stores/config";

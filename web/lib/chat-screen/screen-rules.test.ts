@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { makeMessage } from "@/lib/records";
 import { commandHints, commandOfText } from "./commands";
-import { boundedInputRows, leadingTrailing, withAttachments } from "./debounce";
+import { boundedInputRows, leadingTrailing, withAttachments } from "./input-rules";
 import { hintChangeForText, moveHintSelection } from "./hints";
 import { buildRenderList, clearDividerPosition, showsActions, SENDING_PREVIEW_TEXT } from "./render-list";
 import { draggedSidebarWidth, isNarrowSidebar, toggledSidebarWidth } from "./sidebar-width";
