@@ -125,6 +125,9 @@ describe("showModal", () => {
   it("closes and calls onClose when the mask outside it is clicked", async () => {
     const onClose = vi.fn();
     await flush(() => showModal({ title: "Details", children: "body", onClose }));
+    // The dialog starts listening for outside presses a task after it opens, so the
+    // press that opened it cannot close it again.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
     await flush(() => fireEvent.pointerDown(screen.getByTestId("modal-mask")));
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(screen.queryByRole("dialog")).toBeNull();
