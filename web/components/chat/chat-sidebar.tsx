@@ -2,14 +2,14 @@
 
 import { MessageSquarePlus, Search, Trash2 } from "lucide-react";
 import { useRouter } from "next/navigation";
-import { useCallback, useEffect, useState } from "react";
+import { useEffect } from "react";
 import Locale from "@/locales";
 import { showConfirm } from "@/components/ui/dialogs";
 import { isNarrowSidebar, NARROW_SIDEBAR_WIDTH } from "@/lib/chat-screen/sidebar-width";
 import { cn } from "@/lib/utils";
 import { useChatStore } from "@/stores/chat";
 import { useAppConfig } from "@/stores/config";
-import { QuickSearch, usePaletteShortcut } from "./quick-search";
+import { usePaletteStore } from "./palette-state";
 import { SessionList } from "./session-list";
 import { SidebarHandle } from "./sidebar-handle";
 
@@ -36,9 +36,7 @@ export function ChatSidebar({ narrowScreen, className }: { narrowScreen: boolean
   const sidebarWidth = useAppConfig((config) => config.sidebarWidth);
   const dontShowSplash = useAppConfig((config) => config.dontShowMaskSplashScreen);
   const narrow = isNarrowSidebar(sidebarWidth, narrowScreen);
-  const [paletteOpen, setPaletteOpen] = useState(false);
-  const togglePalette = useCallback(() => setPaletteOpen((open) => !open), []);
-  usePaletteShortcut(togglePalette);
+  const openPalette = () => usePaletteStore.getState().setOpen(true);
   useSessionArrowKeys();
 
   useEffect(() => {
@@ -69,7 +67,7 @@ export function ChatSidebar({ narrowScreen, className }: { narrowScreen: boolean
     >
       <div className="p-3">
         {narrow ? (
-          <button type="button" aria-label={QUICK_SEARCH_LABEL} onClick={() => setPaletteOpen(true)} className="flex w-full cursor-pointer justify-center rounded-md p-2 hover:bg-hover">
+          <button type="button" aria-label={QUICK_SEARCH_LABEL} onClick={openPalette} className="flex w-full cursor-pointer justify-center rounded-md p-2 hover:bg-hover">
             <Search size={16} />
           </button>
         ) : (
@@ -81,7 +79,7 @@ export function ChatSidebar({ narrowScreen, className }: { narrowScreen: boolean
               readOnly
               onFocus={(event) => {
                 event.currentTarget.blur();
-                setPaletteOpen(true);
+                openPalette();
               }}
               className="min-w-0 flex-1 cursor-pointer bg-transparent outline-none"
             />
@@ -108,7 +106,6 @@ export function ChatSidebar({ narrowScreen, className }: { narrowScreen: boolean
         </button>
       </div>
       {!narrowScreen && <SidebarHandle />}
-      <QuickSearch open={paletteOpen} onOpenChange={setPaletteOpen} />
     </aside>
   );
 }

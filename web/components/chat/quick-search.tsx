@@ -121,17 +121,3 @@ export function QuickSearch({ open, onOpenChange }: { open: boolean; onOpenChang
     </Command.Dialog>
   );
 }
-
-/** Ctrl+K or Meta+K opens and closes the palette. */
-export function usePaletteShortcut(toggle: () => void) {
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "k") {
-        event.preventDefault();
-        toggle();
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [toggle]);
-}

@@ -5,6 +5,7 @@ import { useEffect, type ReactNode } from "react";
 import "@/stores/start";
 import { useAppConfig } from "@/stores/config";
 import { QueryCacheProvider } from "@/clients/query-cache";
+import { GlobalQuickSearch } from "@/components/chat/global-quick-search";
 import { useMounted } from "@/lib/hooks";
 import { applyTheme, toProviderTheme } from "@/lib/theme";
 
@@ -30,6 +31,7 @@ export function AppFrame({ children }: { children: ReactNode }) {
           disableTransitionOnChange
         >
           {children}
+          <GlobalQuickSearch />
         </ThemeProvider>
       ) : (
         children

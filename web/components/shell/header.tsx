@@ -1,6 +1,7 @@
 "use client";
 
-import { Settings } from "lucide-react";
+import { Search, Settings } from "lucide-react";
+import { usePaletteStore } from "@/components/chat/palette-state";
 import Link from "next/link";
 import { Logo } from "@/components/ui/logo";
 import { getClientConfig } from "@/lib/client-config";
@@ -14,7 +15,7 @@ export const HEADER_HEIGHT = 55;
 
 /**
  * The bar above the page on windows at least 640 px wide: home link on the left,
- * the theme switch and settings on the right. Hosts that draw their own title
+ * the quick search palette, the theme switch and settings on the right. Hosts that draw their own title
  * bar can drag the window by it.
  */
 export function Header() {
@@ -32,6 +33,15 @@ export function Header() {
         <span>Quorvel</span>
       </Link>
       <div className="flex items-center gap-1">
+        <button
+          type="button"
+          aria-label="quick search"
+          data-testid="header-quick-search"
+          onClick={() => usePaletteStore.getState().toggle()}
+          className="flex size-9 cursor-pointer items-center justify-center rounded-[10px] hover:bg-hover"
+        >
+          <Search size={18} />
+        </button>
         <ThemeSwitch />
         <Link
           href={Route.Settings}

@@ -29,3 +29,18 @@ test("the palette's search field opens it; nothing matching says so; an app entr
   await page.getByRole("option", { name: /帮助 \(Help\)/ }).click();
   await page.waitForURL(/\/help$/);
 }, { timeout: 120_000 });
+
+test("the palette opens from any page: Ctrl+K on the settings, the header's button on the catalog", async ({ newPage }) => {
+  const page = await newPage({ width: 1280, height: 800, path: "/settings" });
+  await page.getByTestId("header").waitFor();
+  const box = page.getByPlaceholder("输入文字搜索...");
+  await page.keyboard.press("Control+k");
+  await box.waitFor();
+  await page.keyboard.press("Control+k");
+  await box.waitFor({ state: "detached" });
+  await page.goto(new URL("/agent", page.url()).href);
+  await page.getByTestId("header-quick-search").click();
+  await box.fill("fun");
+  await page.getByRole("option", { name: /趣味助理/ }).first().click();
+  await page.waitForURL(/\/agent\/fun$/);
+}, { timeout: 120_000 });
