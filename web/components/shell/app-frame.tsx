@@ -8,6 +8,15 @@ import { QueryCacheProvider } from "@/clients/query-cache";
 import { GlobalQuickSearch } from "@/components/chat/global-quick-search";
 import { useMounted } from "@/lib/hooks";
 import { applyTheme, toProviderTheme } from "@/lib/theme";
+import { getLang } from "@/locales/lang";
+import { onStorageWriteFailure } from "@/stores/storage";
+import { showToast } from "@/components/ui/toast";
+
+// The fixed locale key set has no entry for this, so the two texts live here.
+const STORAGE_FULL_TEXT = {
+  cn: "本地存储已满或不可用，最近的更改只保存在内存中，关闭前请导出重要内容",
+  en: "Local storage is full or unavailable: recent changes are kept in memory only; export anything important before closing",
+};
 
 /**
  * Wraps every page: restores the shared query cache, keeps the theme setting
@@ -18,6 +27,7 @@ export function AppFrame({ children }: { children: ReactNode }) {
   const mounted = useMounted();
 
   useEffect(() => applyTheme(theme), [theme]);
+  useEffect(() => onStorageWriteFailure(() => showToast(STORAGE_FULL_TEXT[getLang() === "cn" ? "cn" : "en"])), []);
 
   return (
     <QueryCacheProvider>

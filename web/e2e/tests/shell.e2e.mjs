@@ -202,3 +202,25 @@ test("every route exports a page that mounts", async ({ newPage, baseUrl }) => {
   }
   assert.deepEqual(hydrationErrors, [], "the exported markup matches the first render");
 }, { timeout: 600_000 });
+
+test("a full local storage is reported once in a toast and the choice still applies", async ({ newPage }) => {
+  const page = await open(newPage, "/agent");
+  // Fill the origin's storage until the browser refuses more.
+  await page.evaluate(() => {
+    let n = 0;
+    for (let size = 256 * 1024; size >= 1; size = Math.floor(size / 2)) {
+      const chunk = "x".repeat(size);
+      for (;;) {
+        try {
+          localStorage.setItem(`filler-${n++}`, chunk);
+        } catch {
+          break;
+        }
+      }
+    }
+  });
+  await chooseTheme(page, "黑暗");
+  await page.getByText("本地存储已满或不可用").waitFor();
+  await page.waitForFunction(() => document.documentElement.classList.contains("dark"));
+  assert.equal(await page.getByText("本地存储已满或不可用").count(), 1, "reported once");
+});
