@@ -1,13 +1,32 @@
 "use client";
 
+import { useState } from "react";
 import { getEmojiUrl } from "@/lib/emoji";
 import { BotIcon } from "./logo";
 
-/** An emoji as a picture of the public emoji set. */
+/** The emoji of a unified code ("1f603", "2699-fe0f"), or "" when the code is not one. */
+export function emojiOfCode(code: string): string {
+  const points = code.split("-").map((part) => Number.parseInt(part, 16));
+  if (points.some((point) => !Number.isInteger(point) || point < 0 || point > 0x10ffff)) return "";
+  return String.fromCodePoint(...points);
+}
+
+/**
+ * An emoji as a picture of the public emoji set. Without a network (or when the set lacks the
+ * code) the system's own emoji is drawn instead of a broken picture.
+ */
 export function EmojiAvatar({ avatar, size = 18 }: { avatar: string; size?: number }) {
+  const [failed, setFailed] = useState(false);
+  if (failed) {
+    return (
+      <span role="img" aria-label={avatar} className="inline-block text-center" style={{ width: size, height: size, fontSize: size * 0.9, lineHeight: `${size}px` }}>
+        {emojiOfCode(avatar)}
+      </span>
+    );
+  }
   return (
     // eslint-disable-next-line @next/next/no-img-element -- remote emoji pictures, no optimisation in an export
-    <img src={getEmojiUrl(avatar)} alt={avatar} width={size} height={size} loading="lazy" className="no-dark inline-block" />
+    <img src={getEmojiUrl(avatar)} alt={avatar} width={size} height={size} loading="lazy" className="no-dark inline-block" onError={() => setFailed(true)} />
   );
 }
 

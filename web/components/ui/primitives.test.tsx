@@ -7,7 +7,7 @@ import { showModal } from "./modal";
 import { ProgressBar } from "./progress-bar";
 import { TOAST_HIDE_MS, showToast } from "./toast";
 import { mountDetached } from "./mount";
-import { Avatar } from "./avatar";
+import { Avatar, emojiOfCode } from "./avatar";
 
 beforeAll(() => {
   (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -171,5 +171,23 @@ describe("Avatar", () => {
     let mounted: ReturnType<typeof mountDetached> | undefined;
     await flush(() => (mounted = mountDetached(<Avatar {...props} />)));
     check(mounted!.container);
+  });
+});
+
+describe("emoji fallback", () => {
+  it.each([
+    ["1f603", "😃"],
+    ["2699-fe0f", "⚙️"],
+    ["1f468-200d-1f4bb", "👨‍💻"],
+    ["gpt-bot", ""],
+    ["110000", ""],
+  ])("the code %s is drawn as %j", (code, emoji) => expect(emojiOfCode(code)).toBe(emoji));
+
+  it("draws the system's emoji when the picture cannot be loaded", async () => {
+    let mounted: ReturnType<typeof mountDetached> | undefined;
+    await flush(() => (mounted = mountDetached(<Avatar avatar="1f603" />)));
+    await flush(() => fireEvent.error(mounted!.container.querySelector("img")!));
+    expect(mounted!.container.querySelector("img")).toBeNull();
+    expect(mounted!.container.textContent).toBe("😃");
   });
 });
