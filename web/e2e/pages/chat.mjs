@@ -46,6 +46,20 @@ export async function openChat(newPage, options = {}) {
 }
 
 export const input = (page) => page.getByTestId("chat-input");
+
+/**
+ * Types "/" and returns the hint options. The prompt library may still be loading when the page
+ * opens, so "/" is typed again until hints answer.
+ */
+export async function openPromptHints(page) {
+  const hints = page.getByTestId("chat-hints").getByRole("option");
+  for (let attempt = 0; attempt < 20 && (await hints.count()) === 0; attempt++) {
+    await input(page).fill("");
+    await input(page).fill("/");
+    await page.waitForTimeout(500);
+  }
+  return hints;
+}
 export const messages = (page) => page.getByTestId("chat-message");
 export const list = (page) => page.getByTestId("message-list");
 export const sessionItems = (page) => page.getByTestId("chat-item");

@@ -12,6 +12,7 @@ import {
   makeSession,
   messages,
   openChat,
+  openPromptHints,
   send,
   sessionItems,
   storedChat,
@@ -91,13 +92,7 @@ test('":" lists the commands, ":ne" narrows them, and a picked hint runs', async
 
 test('"/" lists prompts and picking one puts it in the box', async ({ newPage }) => {
   const page = await openChat(newPage);
-  const hints = page.getByTestId("chat-hints").getByRole("option");
-  // The library file may still be loading when the page opens: type "/" again until it answers.
-  for (let attempt = 0; attempt < 20 && (await hints.count()) === 0; attempt++) {
-    await input(page).fill("");
-    await input(page).fill("/");
-    await page.waitForTimeout(500);
-  }
+  const hints = await openPromptHints(page);
   assert.ok((await hints.count()) > 1);
   const content = (await hints.first().innerText()).split("\n")[1];
   await hints.first().click();

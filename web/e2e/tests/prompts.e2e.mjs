@@ -1,16 +1,10 @@
 import assert from "node:assert/strict";
 import { test } from "../lib/harness.mjs";
-import { input, openChat } from "../pages/chat.mjs";
+import { input, openChat, openPromptHints } from "../pages/chat.mjs";
 
 test('"/" lists all 121 built-in prompts and "/linux" finds the Linux terminal first', async ({ newPage }) => {
   const page = await openChat(newPage);
-  const hints = page.getByTestId("chat-hints").getByRole("option");
-  // The library file may still be loading when the page opens: type "/" again until it answers.
-  for (let attempt = 0; attempt < 20 && (await hints.count()) === 0; attempt++) {
-    await input(page).fill("");
-    await input(page).fill("/");
-    await page.waitForTimeout(500);
-  }
+  const hints = await openPromptHints(page);
   await page.waitForFunction(() => document.querySelectorAll('[data-testid="chat-hints"] [role="option"]').length === 121);
   assert.match(await hints.first().innerText(), /担任雅思写作考官/, "file order when nothing is typed after the slash");
 
