@@ -2,6 +2,7 @@
 // no path outside its folder, seeded without overwriting.
 #include <fstream>
 
+#include "objects/object_paths.hpp"
 #include "support/test_services.hpp"
 
 namespace quorvel::services::testing {
@@ -22,6 +23,10 @@ protected:
     EXPECT_EQ(json_of(answer)["success"], true) << (answer ? answer->body : "no answer");
     return json_of(answer)["result"]["url"].get<std::string>();
   }
+  // The object path a signature answer writes, as a request target.
+  std::string stored_target(const std::string& path, const std::string& token) {
+    return "/" + encode_object_path(json_of(sign(path, token))["result"]["path"].get<std::string>());
+  }
   // The part of a URL of our object store after its origin.
   std::string target_of(const std::string& url) {
     const auto origin = "http://127.0.0.1:" + std::to_string(services_.services().object_store_port());
@@ -41,7 +46,9 @@ TEST_F(ObjectStoreTest, an_upload_through_a_signed_url_can_be_read_back) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->status, 200) << stored->body;
 
-  auto read = get("/upload/notes%20final.md");
+  const auto target = stored_target("upload/notes final.md", token);
+  EXPECT_EQ(target_of(url).substr(0, target.size() + 1), target + "?");
+  auto read = get(target);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->status, 200);
   EXPECT_EQ(read->body, "# Notes\n");
@@ -49,17 +56,19 @@ TEST_F(ObjectStoreTest, an_upload_through_a_signed_url_can_be_read_back) {
   EXPECT_EQ(read->get_header_value("X-Content-Type-Options"), "nosniff");
 
   // A path sent as a JSON string names the same object.
-  EXPECT_EQ(json_of(sign("\"upload/notes final.md\"", token))["result"]["path"], "upload/notes final.md");
+  EXPECT_EQ("/" + encode_object_path(json_of(sign("\"upload/notes final.md\"", token))["result"]["path"].get<std::string>()), target);
 
   // The URL may be used again until it expires, replacing the object.
   EXPECT_EQ(put(target_of(url), "# Notes v2\n")->status, 200);
-  EXPECT_EQ(get("/upload/notes%20final.md")->body, "# Notes v2\n");
+  EXPECT_EQ(get(target)->body, "# Notes v2\n");
 }
 
 TEST_F(ObjectStoreTest, wrong_path_tampered_missing_or_expired_signatures_are_refused) {
   const auto token = services_.sign_up("alice");
   const auto target = target_of(signed_url("upload/a.txt", token));
   const auto query = target.substr(target.find('?'));
+  const auto a_path = target.substr(0, target.find('?'));
+  const auto b_path = a_path.substr(0, a_path.size() - 5) + "b.txt";
   std::string tampered = target;
   tampered.back() = tampered.back() == '0' ? '1' : '0';
   std::string later = target;
@@ -69,23 +78,23 @@ TEST_F(ObjectStoreTest, wrong_path_tampered_missing_or_expired_signatures_are_re
     const char* what;
     std::string target;
   } cases[] = {
-      {"the signature of another path", "/upload/b.txt" + query},
+      {"the signature of another path", b_path + query},
       {"a changed signature", tampered},
       {"a changed expiry", later},
-      {"no signature", "/upload/a.txt?expires=9999999999"},
-      {"no query at all", "/upload/a.txt"},
-      {"a signature that is not hex", "/upload/a.txt?expires=9999999999&signature=zz"},
+      {"no signature", a_path + "?expires=9999999999"},
+      {"no query at all", a_path},
+      {"a signature that is not hex", a_path + "?expires=9999999999&signature=zz"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     expect_error(put(c.target, "forged"), 403);
   }
-  EXPECT_EQ(get("/upload/a.txt")->status, 404);
-  EXPECT_EQ(get("/upload/b.txt")->status, 404);
+  EXPECT_EQ(get(a_path)->status, 404);
+  EXPECT_EQ(get(b_path)->status, 404);
 
   services_.advance_clock(services_.settings().signed_url_lifetime.count() + 1);
   expect_error(put(target, "too late"), 403);
-  EXPECT_EQ(get("/upload/a.txt")->status, 404);
+  EXPECT_EQ(get(a_path)->status, 404);
 }
 
 TEST_F(ObjectStoreTest, signatures_need_a_token_a_clean_path_and_the_upload_folder) {
@@ -106,14 +115,20 @@ TEST_F(ObjectStoreTest, signatures_need_a_token_a_clean_path_and_the_upload_fold
   }
 }
 
-TEST_F(ObjectStoreTest, one_user_cannot_take_over_another_users_upload_path) {
+TEST_F(ObjectStoreTest, two_users_uploading_the_same_name_keep_their_own_files) {
   const auto alice = services_.sign_up("alice");
   const auto bob = services_.sign_up("bob");
-  put(target_of(signed_url("upload/report.pdf", alice)), "alice's report", "application/pdf");
-  expect_error(sign("upload/report.pdf", bob), 409);
-  EXPECT_EQ(get("/upload/report.pdf")->body, "alice's report");
-  // Alice can sign it again.
-  EXPECT_EQ(json_of(sign("upload/report.pdf", alice))["success"], true);
+  EXPECT_EQ(put(target_of(signed_url("upload/report.pdf", alice)), "alice's report", "application/pdf")->status, 200);
+  EXPECT_EQ(put(target_of(signed_url("upload/report.pdf", bob)), "bob's report", "application/pdf")->status, 200);
+  const auto alices = stored_target("upload/report.pdf", alice);
+  const auto bobs = stored_target("upload/report.pdf", bob);
+  EXPECT_NE(alices, bobs);
+  EXPECT_EQ(get(alices)->body, "alice's report");
+  EXPECT_EQ(get(bobs)->body, "bob's report");
+  // Nothing lands at the bare name, and each user's folder is the same after a restart.
+  EXPECT_EQ(get("/upload/report.pdf")->status, 404);
+  services_.restart();
+  EXPECT_EQ(stored_target("upload/report.pdf", alice), alices);
 }
 
 TEST_F(ObjectStoreTest, reads_never_leave_the_store_folder) {
@@ -141,10 +156,10 @@ TEST_F(ObjectStoreTest, seeded_files_are_served_and_never_replace_existing_objec
   EXPECT_EQ(avatar->status, 200);
   EXPECT_EQ(avatar->get_header_value("Content-Type"), "image/png");
 
-  const auto token = services_.sign_up("alice");
-  put(target_of(signed_url("upload/seeded.txt", token)), "the user's own text");
+  // An object that has changed since it was seeded stays as it is at the next start.
+  std::ofstream(data_.path() / "objects" / "upload" / "seeded.txt", std::ios::trunc) << "changed since";
   services_.restart();
-  EXPECT_EQ(get("/upload/seeded.txt")->body, "the user's own text");
+  EXPECT_EQ(get("/upload/seeded.txt")->body, "changed since");
 }
 
 TEST_F(ObjectStoreTest, an_object_over_the_size_limit_is_refused_and_not_stored) {
@@ -160,7 +175,7 @@ TEST_F(ObjectStoreTest, an_object_over_the_size_limit_is_refused_and_not_stored)
   auto stored = small.object_store().Put(target, std::string(4096, 'x'), "application/octet-stream");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->status, 413);
-  EXPECT_EQ(small.object_store().Get("/upload/big.bin")->status, 404);
+  EXPECT_EQ(small.object_store().Get(target.substr(0, target.find('?')))->status, 404);
   EXPECT_EQ(small.object_store().Put(target, std::string(1000, 'x'), "application/octet-stream")->status, 200);
 }
 
@@ -173,7 +188,8 @@ TEST_F(ObjectStoreTest, a_public_url_setting_names_the_origin_of_signed_urls) {
   auto answer = services.chat().Post("/quorvel/storage/getPostUrlSignature", httplib::Headers{{"X-Access-Token", token}},
                                      "upload/a b.png", "text/plain");
   const auto url = json_of(answer)["result"]["url"].get<std::string>();
-  EXPECT_EQ(url.rfind("https://objects.example.test/upload/a%20b.png?expires=", 0), 0u) << url;
+  EXPECT_EQ(url.rfind("https://objects.example.test/upload/", 0), 0u) << url;
+  EXPECT_NE(url.find("/a%20b.png?expires="), std::string::npos) << url;
 }
 
 }  // namespace

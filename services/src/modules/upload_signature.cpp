@@ -1,5 +1,7 @@
-// "/storage/getPostUrlSignature": the body is the object path as plain text; the answer's
-// `result.url` is a pre-signed PUT URL of the object store for exactly that path.
+// "/storage/getPostUrlSignature": the body is the object path as plain text ("upload/a.pdf");
+// the answer's `result.url` is a pre-signed PUT URL for that name inside the user's own
+// folder, and `result.path` the object path it writes. Clients keep naming the file by the
+// path they asked for; the document paths resolve it the same way for the same user.
 #include "core/envelope.hpp"
 #include "modules/context.hpp"
 #include "objects/object_paths.hpp"
@@ -35,12 +37,14 @@ void sign_upload(ServiceContext& ctx, const httplib::Request& req, httplib::Resp
   if (!is_writable_object_path(path.value())) {
     return send_error(res, {ErrorKind::Forbidden, "uploads may only go to the 'upload' folder"});
   }
+  const auto stored = in_user_folder(path.value(), ctx.signer.user_folder(user.value().id));
+  if (auto checked = check_object_path(stored); !checked) return send_error(res, checked.error());
   const auto now = ctx.clock.now_seconds();
   ObjectGrants grants(ctx.db);
-  if (auto granted = grants.grant(path.value(), user.value().id, now); !granted) return send_error(res, granted.error());
+  if (auto granted = grants.grant(stored, user.value().id, now); !granted) return send_error(res, granted.error());
   const auto expires = now + ctx.settings.signed_url_lifetime.count();
-  send_ok(res, {{"url", ctx.signer.signed_url(ctx.object_store_origin(), path.value(), expires)},
-                {"path", path.value()},
+  send_ok(res, {{"url", ctx.signer.signed_url(ctx.object_store_origin(), stored, expires)},
+                {"path", stored},
                 {"expiresAt", expires * 1000}});
 }
 

@@ -88,4 +88,9 @@ bool is_writable_object_path(std::string_view path) {
   return false;
 }
 
+std::string in_user_folder(std::string_view path, std::string_view user_folder) {
+  const auto slash = path.find('/');
+  return std::string(path.substr(0, slash + 1)) + std::string(user_folder) + "/" + std::string(path.substr(slash + 1));
+}
+
 }  // namespace quorvel::services

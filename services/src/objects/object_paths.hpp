@@ -23,4 +23,9 @@ std::string encode_object_path(std::string_view path);
 // Folders into which pre-signed uploads may write.
 bool is_writable_object_path(std::string_view path);
 
+// Where an upload that a user asked for under `path` ("upload/report.pdf") is kept: inside the
+// user's own folder of that top folder ("upload/<folder>/report.pdf"), so two users' files of
+// the same name never meet. `path` must be a checked path with a folder.
+std::string in_user_folder(std::string_view path, std::string_view user_folder);
+
 }  // namespace quorvel::services

@@ -49,6 +49,16 @@ std::string ObjectSigner::signed_url(const std::string& origin, std::string_view
          "&signature=" + sign(path, expires);
 }
 
+std::string ObjectSigner::user_folder(std::int64_t user) const {
+  const auto message = "FOLDER\n" + std::to_string(user);
+  unsigned char mac[crypto_auth_hmacsha256_BYTES];
+  crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(message.data()), message.size(), key_.data());
+  // 64 bits are plenty to keep the folders of one machine's users apart and unguessable.
+  char hex[16 + 1];
+  sodium_bin2hex(hex, sizeof hex, mac, 8);
+  return hex;
+}
+
 Status ObjectSigner::verify(std::string_view path, std::string_view expires_text, std::string_view signature,
                             std::int64_t now) const {
   std::int64_t expires = 0;

@@ -23,6 +23,10 @@ public:
   // The full URL below `origin`.
   std::string signed_url(const std::string& origin, std::string_view path, std::int64_t expires) const;
 
+  // The name of a user's own folder inside the upload folder: derived from the key, so it is
+  // the same on every start and cannot be guessed from the user's id by anyone else.
+  std::string user_folder(std::int64_t user) const;
+
   // Checks the signature (in constant time) and then the expiry against `now`.
   Status verify(std::string_view path, std::string_view expires_text, std::string_view signature,
                 std::int64_t now) const;

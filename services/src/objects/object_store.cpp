@@ -79,7 +79,10 @@ void write_object(const ObjectStoreRoutes& routes, const httplib::Request& req, 
     too_large = too_large || declared > routes.max_object_bytes;
     if (!complete || !out || too_large) {
       fs::remove(scratch, ec);
-      if (too_large) return send_error(res, {ErrorKind::PayloadTooLarge, {}});
+      if (too_large) {
+        return send_error(res, {ErrorKind::PayloadTooLarge, "the file is larger than the upload limit of " +
+                                                                std::to_string(routes.max_object_bytes) + " bytes"});
+      }
       if (!complete) return send_error(res, {ErrorKind::InvalidValue, "the upload was cut off"});
       return send_error(res, {ErrorKind::Internal, "cannot store the object"});
     }
@@ -97,7 +100,7 @@ void write_object(const ObjectStoreRoutes& routes, const httplib::Request& req, 
 
 Result<ObjectStore> ObjectStore::open(const fs::path& data_dir) {
   ObjectStore store;
-  store.root_ = data_dir / "objects";
+  store.root_ = object_store_root(data_dir);
   store.scratch_ = data_dir / "objects-scratch";
   std::error_code ec;
   fs::create_directories(store.root_, ec);
@@ -135,6 +138,8 @@ Result<fs::path> ObjectStore::existing_file(const std::string& path) const {
   if (ec || !inside(root_, file) || !fs::is_regular_file(file, ec)) return Error{ErrorKind::NotFound, "no such object"};
   return file;
 }
+
+std::filesystem::path object_store_root(const std::filesystem::path& data_dir) { return data_dir / "objects"; }
 
 std::string object_media_type(const std::string& path) {
   const auto dot = path.rfind('.');

@@ -43,6 +43,9 @@ struct ObjectStoreRoutes {
 
 void add_object_store_routes(httplib::Server& server, const ObjectStoreRoutes& routes);
 
+// The folder that holds the objects of a data folder.
+std::filesystem::path object_store_root(const std::filesystem::path& data_dir);
+
 // Media type by file extension; "application/octet-stream" when unknown.
 std::string object_media_type(const std::string& path);
 
