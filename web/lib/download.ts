@@ -17,7 +17,8 @@ export function saveDialogFilters(fileName: string): SaveDialogFilter[] {
   ];
 }
 
-function clickDownloadLink(href: string, fileName: string): void {
+/** Follows a download link to `href` under `fileName`. */
+export function clickDownloadLink(href: string, fileName: string): void {
   const link = document.createElement("a");
   link.href = href;
   link.download = fileName;

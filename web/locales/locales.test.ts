@@ -102,7 +102,16 @@ const KEYS_BY_GROUP: [string, string][] = [
   ["Exporter", "Model, Messages, Topic, Time"],
   ["Inpaint", "UploadImage, Pan, Cancel, DecreaseBrushSize, IncreaseBrushSize, ViewOriginalImage, Undo, Redo, Copy, Past, InpaintManual, ToggleHotkeys, ToggleSettings, ToggleFileManager"],
   ["Inpaint.Plugin", "RemoveBG, animeSeg, RealESRGAN, GFPGAN, InteractiveSeg, RestoreFormer"],
-  ["Inpaint.Settings", "Title, EnableManualInpaint, Model"],];
+  ["Inpaint.Settings", "Title, EnableManualInpaint, Model"],
+  ["Painting", "Title, SubTitle, Tab, Generate, Cancel, Settings, Style, ChooseStyle, Loading, Auto, ToggleSidebar, ResizeSidebar, Open"],
+  ["Painting.Init", "Upload, Image, Hint, Drop, Remove, Strength, IsInitial"],
+  ["Painting.Form", "Ratio, Count, CfgScale, CfgTip, Steps, StepsTip, Seed, SeedTip, ClearSeed, Model, ModelPlaceholder, Sampler, SamplerPlaceholder, Width, Height, FullControl"],
+  ["Painting.Prompt", "Tags, Text, Positive, Numbered, Negative, NegativeShort, Placeholder, NegativePlaceholder, Random, ByTags, ToggleNegative, DialogTitle, Done, Search, NoMatch, ContentFailed"],
+  ["Painting.Actions", "Reuse, Variations, GenerateSame, SetInitial, SetInitialLong, Download, DownloadImage, Delete, DeleteImage, ConfirmDelete, Pictures, ScrollTop, ScrollBack, Upscaled, Previous, Next, Navigate"],
+  ["Painting.Details", "Ratio, Size, CfgScale, Steps"],
+  ["Painting.DownloadDialog", "FileName, Placeholder, Upscale, Download, UpscaleAndDownload, Upscaling"],
+  ["Painting.Palette", "Search, Empty, Toggle, Batch, Shortcuts"],
+];
 
 const EXPECTED_LEAVES = KEYS_BY_GROUP.flatMap(([group, keys]) =>
   keys.split(", ").map((key) => `${group}.${key}`),
@@ -125,8 +134,8 @@ describe("locale tables", () => {
   it.each([
     ["cn", cn],
     ["en", en],
-  ])("%s has exactly the agreed 324 leaves", (_name, table) => {
-    expect(EXPECTED_LEAVES).toHaveLength(324);
+  ])("%s has exactly the agreed 408 leaves", (_name, table) => {
+    expect(EXPECTED_LEAVES).toHaveLength(408);
     expect([...leaves(table).keys()].sort()).toEqual(EXPECTED_LEAVES);
   });
 

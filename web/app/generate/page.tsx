@@ -1,5 +1,5 @@
-import { PageFrame } from "@/components/shell/page-frame";
+import { GenerateScreen } from "@/components/generate/generate-screen";
 
 export default function GeneratePage() {
-  return <PageFrame title="AI 绘画" data-testid="generate" />;
+  return <GenerateScreen />;
 }

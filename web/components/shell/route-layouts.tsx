@@ -95,7 +95,7 @@ export function ShareLayout({ children }: Children) {
 /** "/generate": unlike the others, it follows the current width. */
 export function GenerateLayout({ children }: Children) {
   return (
-    <ColumnOrFrame narrow={useMobileScreen()} frame={{ contentClassName: "mx-auto h-full overflow-y-auto lg:w-[80%]" }}>
+    <ColumnOrFrame narrow={useMobileScreen()} columnClassName="h-screen" frame={{ contentClassName: "flex-1 overflow-hidden" }}>
       {children}
     </ColumnOrFrame>
   );
