@@ -16,7 +16,7 @@ export function ExamplesRow() {
       {shown.map((example, i) => (
         <figure key={i} className="group relative overflow-hidden rounded-[10px] bg-hover">
           {/* eslint-disable-next-line @next/next/no-img-element -- static examples */}
-          <img src={example.picture} alt={example.prompt} className="aspect-square w-full object-cover" />
+          <img src={example.picture} alt="" className="aspect-square w-full object-cover" />
           <figcaption className="absolute inset-x-0 bottom-0 flex flex-col gap-1.5 bg-gradient-to-t from-black/75 to-transparent p-2 text-xs text-white">
             <span className="line-clamp-3">{example.prompt}</span>
             <button

@@ -60,7 +60,7 @@ export function OutputList({ narrow }: { narrow: boolean }) {
   const newer = groups.slice(0, firstVisible);
   return (
     <div className="relative h-full min-h-0">
-      <div ref={scroller} className="h-full overflow-y-auto px-4 pt-4" data-testid="output-list">
+      <div ref={scroller} className={narrow ? "h-full overflow-y-auto px-4 pt-4" : "h-full overflow-y-auto pl-12 pr-4 pt-4"} data-testid="output-list">
         <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
           {items.map((item) => (
             <div

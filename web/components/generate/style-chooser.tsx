@@ -6,9 +6,9 @@ import Locale from "@/locales";
 import { STYLE_PRESETS, stylePreset } from "@/lib/painting/styles";
 import { getPaintingStore, usePainting } from "@/stores/painting";
 
-function Preview({ src, label }: { src: string; label: string }) {
+function Preview({ src }: { src: string; label: string }) {
   // eslint-disable-next-line @next/next/no-img-element -- small static previews
-  return <img src={src} alt={label} className="size-8 rounded object-cover" loading="lazy" />;
+  return <img src={src} alt="" className="size-8 rounded object-cover" loading="lazy" />;
 }
 
 /** "风格": the style presets with their previews, in two columns down the left first. */

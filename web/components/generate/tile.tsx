@@ -36,7 +36,7 @@ export const PictureTile = memo(function PictureTile({ imageId, narrow }: { imag
     >
       <button type="button" className="block w-full cursor-zoom-in" onClick={() => useDialogs.getState().set({ picture: imageId })}>
         {/* eslint-disable-next-line @next/next/no-img-element -- object URLs */}
-        <img src={image.src} alt={input.prompts[0]?.text ?? ""} className="w-full object-contain" style={{ aspectRatio: `${input.width} / ${input.height}` }} />
+        <img src={image.src} alt={input.prompts[0]?.text ?? ""} decoding="async" className="w-full object-contain" style={{ aspectRatio: `${input.width} / ${input.height}` }} />
       </button>
       {isUpscaleInput(input) && (
         <span className="absolute left-2 top-2 rounded bg-black/60 px-1.5 py-0.5 text-[10px] text-white">{A.Upscaled(input.width, input.height)}</span>

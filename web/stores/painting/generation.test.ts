@@ -163,12 +163,16 @@ describe("history", () => {
     body: [{ id: `g${n}`, images: [{ id: `${n}01`, path: `p/${n}.png`, createdAt: `2026-12-0${n + 1}T10:00:00Z`, prompt: `p${n}` }] }],
   });
 
-  it("keeps the server's ids so a delete sends ids the server knows", async () => {
+  it("keeps the server's ids and order, so the dialog steps right and a delete sends ids the server knows", async () => {
     const s = setup();
-    server.answer("POST", "/getHistoryImages", page(0));
+    const twoPictures = page(0);
+    twoPictures.body[0].images.push({ id: "12", path: "p/0.png", createdAt: "2026-12-01T10:00:05Z", prompt: "p0" });
+    twoPictures.body[0].images.push({ id: "3", path: "p/0.png", createdAt: "2026-12-01T10:00:06Z", prompt: "p0" });
+    server.answer("POST", "/getHistoryImages", twoPictures);
     server.answer("GET", "/objects/p/0.png", { body: PNG_RED });
     await s.state().loadNextHistoryPage();
-    expect(s.state().groups.g0).toMatchObject({ imageIDs: ["001"], fromHistory: true, completedAt: Date.parse("2026-12-01T10:00:00Z") });
+    expect(s.state().groups.g0).toMatchObject({ imageIDs: ["001", "12", "3"], fromHistory: true, completedAt: Date.parse("2026-12-01T10:00:00Z") });
+    expect(s.state().imageOrder).toEqual(["001", "12", "3"]);
     s.state().deleteImages(["001"]);
     expect(await deletesSeen(1)).toEqual([["001"]]);
   });

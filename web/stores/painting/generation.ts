@@ -271,7 +271,7 @@ export function createPaintingStore(deps: PaintingDeps): PaintingStore {
         set((s) => ({
           inputs: { ...s.inputs, ...records.inputs },
           images: { ...s.images, ...records.images },
-          imageOrder: [...s.imageOrder, ...Object.keys(records.images).filter((id) => !s.images[id])],
+          imageOrder: [...s.imageOrder, ...records.order.filter((id) => !s.images[id])],
           groups: { ...s.groups, ...records.groups },
           history: { page, loading: false, done: results.length === 0 || page + 1 >= MAX_HISTORY_PAGES },
         }));

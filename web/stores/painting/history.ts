@@ -12,6 +12,8 @@ export function historyRecords(
   const inputs: Record<string, GenerationInput> = {};
   const images: Record<string, PaintingImage> = {};
   const groups: Record<string, OutputGroup> = {};
+  // Arrival order, kept apart: numeric ids would reorder the keys of a plain object.
+  const order: string[] = [];
   for (const result of results) {
     if (known[result.id] || result.images.length === 0) continue;
     let lastInputID = "";
@@ -30,6 +32,7 @@ export function historyRecords(
       };
       inputs[input.id] = input;
       lastInputID = input.id;
+      order.push(picture.id);
       images[picture.id] = {
         id: picture.id,
         inputID: input.id,
@@ -48,5 +51,5 @@ export function historyRecords(
       fromHistory: true,
     };
   }
-  return { inputs, images, groups };
+  return { inputs, images, groups, order };
 }
