@@ -1,9 +1,9 @@
 "use client";
 
-import { format, formatDistanceToNow } from "date-fns";
 import { Download } from "lucide-react";
 import { memo, useEffect, useState } from "react";
 import Locale from "@/locales";
+import { dividerText } from "@/lib/painting/format";
 import { isGenerating, type OutputGroup } from "@/lib/painting/types";
 import { downloadName } from "@/stores/painting/input";
 import { getPaintingStore, usePainting } from "@/stores/painting";
@@ -11,13 +11,6 @@ import { DeleteButton } from "./delete-button";
 import { savePicture } from "./save-picture";
 import { PictureTile, SpinnerTile } from "./tile";
 
-const DAY_MS = 86_400_000;
-
-/** "Dec 3, 4:05 PM" for a day or older, else "5 minutes ago". */
-export function dividerText(time: number, now: number): string {
-  if (now - time >= DAY_MS) return format(time, "LLL d, p");
-  return formatDistanceToNow(time, { addSuffix: true }).replace(/^about /, "");
-}
 
 function DateDivider({ time }: { time: number }) {
   const [now, setNow] = useState(() => Date.now());

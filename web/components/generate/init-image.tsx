@@ -3,16 +3,13 @@
 import { ImagePlus, X } from "lucide-react";
 import { useRef, useState } from "react";
 import Locale from "@/locales";
+import { blurForStrength } from "@/lib/painting/format";
 import { cn } from "@/lib/utils";
 import { getPaintingStore, usePainting } from "@/stores/painting";
 
 /** The data-transfer type a result tile carries when dragged. */
 export const TILE_DRAG_TYPE = "application/x-quorvel-picture";
 
-/** Pixels of blur that show how little of the initial image survives. */
-export function blurForStrength(strength: number): number {
-  return 50 * Math.pow(1 - strength, 8) + 3 * (1 - strength);
-}
 
 export function InitImageSection() {
   const init = usePainting((s) => s.inputs[s.currentInputID]?.init ?? null);

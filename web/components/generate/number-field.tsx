@@ -1,16 +1,9 @@
 "use client";
 
 import { useEffect, useRef, useState, type ReactNode } from "react";
+import { clampTo, roundToStep } from "@/lib/painting/format";
 import { cn } from "@/lib/utils";
 
-export function roundToStep(value: number, step: number): number {
-  const decimals = (String(step).split(".")[1] ?? "").length;
-  return Number((Math.round(value / step) * step).toFixed(decimals));
-}
-
-export function clampTo(value: number, min: number, max: number): number {
-  return Math.min(max, Math.max(min, value));
-}
 
 /**
  * A number box: a typed value is taken rounded to the step (0 and non-numbers are not

@@ -1,7 +1,7 @@
 "use client";
 
 import { Download, ImagePlus, Loader2, Sparkles } from "lucide-react";
-import { memo } from "react";
+import { memo, useState } from "react";
 import Locale from "@/locales";
 import { isUpscaleInput } from "@/stores/painting/input";
 import { getPaintingStore, usePainting } from "@/stores/painting";
@@ -24,6 +24,9 @@ export const PictureTile = memo(function PictureTile({ imageId, narrow }: { imag
   const image = usePainting((s) => s.images[imageId]);
   const input = usePainting((s) => (image ? s.inputs[image.inputID] : undefined));
   const isInitial = usePainting((s) => !!image && s.inputs[s.currentInputID]?.init?.src === image.src);
+  // The actions mount only while the pointer or the focus is on the tile: a long list
+  // scrolls past hundreds of tiles, and most are never hovered.
+  const [active, setActive] = useState(false);
   if (!image || !input) return null;
   const store = getPaintingStore().getState();
   const A = Locale.Painting.Actions;
@@ -32,6 +35,10 @@ export const PictureTile = memo(function PictureTile({ imageId, narrow }: { imag
       className="group relative overflow-hidden rounded-[10px] bg-hover"
       draggable
       onDragStart={(e) => e.dataTransfer.setData(TILE_DRAG_TYPE, imageId)}
+      onPointerEnter={() => setActive(true)}
+      onPointerLeave={() => setActive(false)}
+      onFocus={() => setActive(true)}
+      onBlur={(e) => !e.currentTarget.contains(e.relatedTarget) && setActive(false)}
       data-testid="tile"
     >
       <button type="button" className="block w-full cursor-zoom-in" onClick={() => useDialogs.getState().set({ picture: imageId })}>
@@ -41,7 +48,8 @@ export const PictureTile = memo(function PictureTile({ imageId, narrow }: { imag
       {isUpscaleInput(input) && (
         <span className="absolute left-2 top-2 rounded bg-black/60 px-1.5 py-0.5 text-[10px] text-white">{A.Upscaled(input.width, input.height)}</span>
       )}
-      <div className="pointer-events-none absolute inset-x-0 bottom-0 flex flex-wrap gap-1 p-2 opacity-0 transition-opacity group-focus-within:pointer-events-auto group-focus-within:opacity-100 group-hover:pointer-events-auto group-hover:opacity-100">
+      {active && (
+      <div className="absolute inset-x-0 bottom-0 flex flex-wrap gap-1 p-2">
         <button type="button" className={actionClass} onClick={() => void store.variations(imageId)}>
           <Sparkles size={12} />
           {A.Variations}
@@ -59,6 +67,7 @@ export const PictureTile = memo(function PictureTile({ imageId, narrow }: { imag
           </>
         )}
       </div>
+      )}
     </div>
   );
 });
