@@ -2,8 +2,15 @@
 #include "app/app.hpp"
 #include "asset_table.hpp"
 #include "platform/window_shell.hpp"
+#ifdef QUORVEL_TEST_HOOK
+#include "e2e/test_hook.hpp"
+#endif
 
 int main() {
   auto shell = quorvel::platform::make_window_shell();
+#ifdef QUORVEL_TEST_HOOK
+  // Only the test build (quorvel_e2e_host) carries this.
+  quorvel::e2e::TestHook hook(*shell);
+#endif
   return quorvel::app::run(*shell, quorvel::assets::embedded::table());
 }

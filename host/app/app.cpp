@@ -2,12 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <memory>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 
 #include "asset_server.hpp"
 #include "bridge.hpp"
@@ -15,6 +12,8 @@
 #include "bridge_scripts.hpp"
 #include "identity.hpp"
 #include "shell_open.hpp"
+#include "single_instance.hpp"
+#include "update_service.hpp"
 #include "updater/updater.hpp"
 #include "user_dirs.hpp"
 #include "window_icon.hpp"
@@ -61,83 +60,10 @@ std::string platform_target() {
 #endif
 }
 
-// Runs update work off the UI thread, one job at a time, and reports back on the UI thread.
-class UpdateService {
- public:
-  UpdateService(platform::WindowShell& shell, Bridge& bridge, std::filesystem::path download_dir)
-      : shell_(shell), bridge_(bridge), download_dir_(std::move(download_dir)) {}
-  ~UpdateService() {
-    // A download in flight stops at once rather than holding the closing program.
-    cancel_ = true;
-    if (worker_.joinable()) worker_.join();
-  }
-
-  void check() {
-    start([this] {
-      updater::Updater updater(http_, config());
-      auto result = updater.check();
-      std::lock_guard lock(mutex_);
-      available_ = result.update;
-      if (result.update) {
-        emit("quorvel://update-available",
-             json{{"version", result.update->version_text}, {"date", result.update->pub_date},
-                  {"body", result.update->notes}});
-      } else {
-        emit_status(result.status, result.error);
-      }
-    });
-  }
-
-  void install() {
-    start([this] {
-      std::optional<updater::Release> release;
-      {
-        std::lock_guard lock(mutex_);
-        release = available_;
-      }
-      if (!release) return emit_status(updater::kError, "no update has been found to install");
-      updater::Updater updater(http_, config());
-      const auto result = updater.install(
-          *release, download_dir_, [this](std::string_view status) { emit_status(status, {}); }, nullptr);
-      emit_status(result.status, result.error);
-    });
-  }
-
- private:
-  static updater::UpdaterConfig config() {
-    return {std::string(kObjectStoreUrl) + "/releases/latest.json", std::string(kUpdaterPublicKey),
-            std::string(kVersion), platform_target(), "x86_64", /*can_install=*/false};
-  }
-
-  void start(std::function<void()> job) {
-    if (busy_.exchange(true)) return;
-    if (worker_.joinable()) worker_.join();
-    worker_ = std::thread([this, job = std::move(job)] {
-      job();
-      busy_ = false;
-    });
-  }
-
-  void emit_status(std::string_view status, const std::string& error) {
-    json payload{{"status", status}};
-    if (!error.empty()) payload["error"] = error;
-    emit("quorvel://update-status", payload);
-  }
-
-  void emit(const std::string& event, const json& payload) {
-    shell_.post([this, event, text = payload.dump()] { bridge_.emit(event, text); });
-  }
-
-  platform::WindowShell& shell_;
-  Bridge& bridge_;
-  std::filesystem::path download_dir_;
-  std::atomic<bool> cancel_{false};
-  updater::CurlHttpClient http_{300, &cancel_};
-  std::mutex mutex_;
-  std::optional<updater::Release> available_;
-  std::atomic<bool> busy_{false};
-  std::thread worker_;
-};
+updater::UpdaterConfig update_config() {
+  return {std::string(kObjectStoreUrl) + "/releases/latest.json", std::string(kUpdaterPublicKey),
+          std::string(kVersion), platform_target(), "x86_64", /*can_install=*/false};
+}
 
 }  // namespace
 
@@ -145,6 +71,15 @@ int run(platform::WindowShell& shell, const assets::AssetTable& table) {
   if (const auto started = shell.start(); !started.ok()) fatal(started.error);
 
   const UserDirs dirs = user_dirs();
+  // One instance per profile, as on any desktop: a second start brings the first window
+  // forward and ends. (Two instances would also race on the window-state file.)
+  const auto instance =
+      SingleInstance::claim(dirs.config, [&shell] { shell.post([&shell] { shell.show(); }); });
+  if (!instance && SingleInstance::activate_running(dirs.config)) {
+    std::fprintf(stderr, "%.*s is already running; its window was brought forward\n",
+                 static_cast<int>(kProductName.size()), kProductName.data());
+    return 0;
+  }
   WindowStateKeeper keeper(dirs.config / ".window-state");
   keeper.load();
 
@@ -152,12 +87,14 @@ int run(platform::WindowShell& shell, const assets::AssetTable& table) {
   const std::string origin = dev ? origin_of(kDevUrl) : std::string(kOrigin);
   std::unique_ptr<UpdateService> updates;
   Bridge bridge(shell, keeper, origin, {[&] { updates->check(); }, [&] { updates->install(); }});
-  updates = std::make_unique<UpdateService>(shell, bridge, dirs.cache / "updates");
+  updates = std::make_unique<UpdateService>(
+      shell, [&bridge](const std::string& event, const std::string& payload) { bridge.emit(event, payload); },
+      update_config(), dirs.cache / "updates");
 
   shell.register_asset_scheme(std::string(kScheme), [&table](std::string_view url) {
     return serve_asset(table, url, kBridgeScript);
   });
-  shell.install_bridge(std::string(kBridgeScript), dev, std::string(kRelayScript),
+  shell.install_bridge(origin, std::string(kBridgeScript), dev, std::string(kRelayScript),
                        [&bridge](const platform::BridgeMessage& message, platform::BridgeReply reply) {
                          bridge.handle(message, reply);
                        });

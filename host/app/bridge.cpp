@@ -51,6 +51,38 @@ std::vector<platform::FileFilter> parse_filters(const json& args) {
 
 }  // namespace
 
+bool is_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    char32_t point = 0;
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    } else if ((byte & 0xE0) == 0xC0) {
+      length = 2, point = byte & 0x1F;
+    } else if ((byte & 0xF0) == 0xE0) {
+      length = 3, point = byte & 0x0F;
+    } else if ((byte & 0xF8) == 0xF0) {
+      length = 4, point = byte & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      point = (point << 6) | (next & 0x3F);
+    }
+    // No overlong forms, surrogates or points beyond U+10FFFF.
+    constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < kMinimum[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
 std::string origin_of(std::string_view url) {
   const std::size_t scheme_end = url.find("://");
   if (scheme_end == std::string_view::npos || scheme_end == 0) return "";
@@ -107,6 +139,11 @@ void Bridge::handle(const platform::BridgeMessage& message, const platform::Brid
     shell_.show_save_dialog(default_path, parse_filters(args),
                             [this, reply](std::optional<std::string> path) {
                               if (!path) return reply(true, "null");
+                              // A page's strings are Unicode: a path in another encoding could
+                              // not be handed back and written faithfully.
+                              if (!is_utf8(*path)) {
+                                return reply(false, "the chosen path is not UTF-8 text; choose another name or folder");
+                              }
                               grants_.grant(*path);
                               reply(true, json(*path).dump());
                             });

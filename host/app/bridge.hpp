@@ -19,6 +19,9 @@ inline constexpr std::string_view kNotAllowlisted = "API not in the allowlist";
 // when it has none.
 std::string origin_of(std::string_view url);
 
+// Whether `text` is well-formed UTF-8.
+bool is_utf8(std::string_view text);
+
 // Paths the save dialog returned in this run; each may be written once.
 class WriteGrants {
  public:

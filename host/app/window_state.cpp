@@ -116,12 +116,28 @@ void WindowStateKeeper::track(std::string_view label, int x, int y, int width, i
   // A maximised or fullscreen window's geometry is the monitor's; the normal size and the
   // position to return to stay what they were before.
   if (!maximized && !fullscreen) {
+    NormalGeometry& previous = previous_normal_[std::string(label)];
+    if (s.width != width || s.height != height || s.prev_x != x || s.prev_y != y) {
+      previous = {s.width, s.height, s.prev_x, s.prev_y};
+    }
     if (width > 0 && height > 0) {
       s.width = width;
       s.height = height;
     }
     s.prev_x = x;
     s.prev_y = y;
+  } else if (!s.maximized && !s.fullscreen && s.width == width && s.height == height) {
+    // The state change came after the geometry it explains: the last "normal" report was
+    // already the maximised (or fullscreen) geometry. Return to the one before it.
+    if (const auto previous = previous_normal_.find(label); previous != previous_normal_.end()) {
+      const NormalGeometry& g = previous->second;
+      if (g.width > 0 && g.height > 0) {
+        s.width = g.width;
+        s.height = g.height;
+        s.prev_x = g.x;
+        s.prev_y = g.y;
+      }
+    }
   }
   s.x = x;
   s.y = y;

@@ -67,8 +67,14 @@ class WindowStateKeeper {
 
  private:
   std::filesystem::path file_;
+  struct NormalGeometry {
+    int width = 0, height = 0, x = 0, y = 0;
+  };
   WindowStates saved_;
   WindowStates current_;
+  // Per label, the normal geometry before the latest normal report: window systems may report
+  // the maximised or fullscreen geometry before the state change that explains it.
+  std::map<std::string, NormalGeometry, std::less<>> previous_normal_;
 };
 
 }  // namespace quorvel::app

@@ -76,13 +76,17 @@ class WindowShell {
   // from http services (CORS enabled). Call before create_window.
   virtual void register_asset_scheme(const std::string& scheme,
                                      std::function<AssetAnswer(std::string_view url)> serve) = 0;
-  // Installs the bridge: `main_world_script` runs in every top-level page at document start
-  // when `inject_everywhere` (development server pages), `relay_script` runs isolated in
-  // the main frame only, and messages it relays arrive at `on_message`.
-  virtual void install_bridge(const std::string& main_world_script, bool inject_everywhere,
-                              const std::string& relay_script,
+  // Installs the bridge for pages of `app_origin` ("scheme://host[:port]") only: `relay_script`
+  // runs isolated in their main frame, `main_world_script` too when `inject_main_world`
+  // (development server pages; the table's pages carry it themselves), and messages the relay
+  // passes on arrive at `on_message`. The window never shows a top-level page of another
+  // origin: such navigations are stopped and, when the user started them, handed to
+  // `on_new_window_request`'s handler.
+  virtual void install_bridge(const std::string& app_origin, const std::string& main_world_script,
+                              bool inject_main_world, const std::string& relay_script,
                               std::function<void(const BridgeMessage&, BridgeReply)> on_message) = 0;
-  // Links that would open a new window ("_blank") are handed here instead.
+  // Links that would open a new window ("_blank"), and links that would leave the app, are
+  // handed here instead.
   virtual void on_new_window_request(std::function<void(const std::string& url)> handler) = 0;
   // Geometry or state changes of the window, and the moment before it closes.
   virtual void on_window_changed(std::function<void(const WindowSnapshot&)> handler) = 0;
@@ -103,6 +107,10 @@ class WindowShell {
   // Runs `task` on the UI thread soon; safe to call from any thread.
   virtual void post(std::function<void()> task) = 0;
   virtual void run_script(const std::string& script) = 0;  // in the page's main world
+  // Calls `function_body` as an async function in the page's main world; `done` receives the
+  // JSON of its (awaited) result, or false and the error's message.
+  virtual void call_script_function(const std::string& function_body,
+                                    std::function<void(bool ok, std::string json_or_error)> done) = 0;
 
   virtual Status write_clipboard_text(const std::string& text) = 0;
   // The chosen path, or nullopt when the user cancels.

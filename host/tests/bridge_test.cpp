@@ -1,5 +1,6 @@
 // The bridge's own rules, over a shell that only records what reached it.
 #include "bridge.hpp"
+#include "recording_shell.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,44 +13,6 @@ namespace quorvel::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-class RecordingShell final : public platform::WindowShell {
- public:
-  platform::Status start() override { return {}; }
-  void register_asset_scheme(const std::string&, std::function<platform::AssetAnswer(std::string_view)>) override {}
-  void install_bridge(const std::string&, bool, const std::string&,
-                      std::function<void(const platform::BridgeMessage&, platform::BridgeReply)>) override {}
-  void on_new_window_request(std::function<void(const std::string&)>) override {}
-  void on_window_changed(std::function<void(const platform::WindowSnapshot&)>) override {}
-  void on_close_requested(std::function<void()>) override {}
-  platform::Status create_window(const platform::WindowConfig&) override { return {}; }
-  void load_url(const std::string&) override {}
-  void apply_state(const platform::WindowSnapshot&, const platform::Rect&, bool) override {}
-  void show() override {}
-  platform::WindowSnapshot snapshot() const override { return {{10, 20, 900, 500}}; }
-  std::vector<platform::Rect> monitors() const override { return {}; }
-  int run() override { return 0; }
-  void quit() override {}
-  void post(std::function<void()> task) override { task(); }
-  void run_script(const std::string& script) override { scripts.push_back(script); }
-  platform::Status write_clipboard_text(const std::string& text) override {
-    clipboard.push_back(text);
-    return {};
-  }
-  void show_save_dialog(const std::string&, const std::vector<platform::FileFilter>& filters,
-                        std::function<void(std::optional<std::string>)> done) override {
-    last_filters = filters;
-    done(dialog_answer);
-  }
-  platform::Status open_with_system(const std::string& url) override {
-    opened.push_back(url);
-    return {};
-  }
-
-  std::vector<std::string> clipboard, opened, scripts;
-  std::vector<platform::FileFilter> last_filters;
-  std::optional<std::string> dialog_answer;
-};
 
 struct Answer {
   bool ok = false;
@@ -77,7 +40,7 @@ class bridge_test : public testing::Test {
   }
 
   fs::path dir_;
-  RecordingShell shell_;
+  test::RecordingShell shell_;
   WindowStateKeeper keeper_{fs::temp_directory_path() / "quorvel-bridge-unused" / ".window-state"};
   Bridge bridge_{shell_, keeper_, "quorvel://localhost", {}};
 };
@@ -134,6 +97,21 @@ TEST_F(bridge_test, cancelled_dialog_answers_null_and_grants_nothing) {
   EXPECT_TRUE(a.ok);
   EXPECT_EQ(a.value, "null");
   EXPECT_FALSE(call(R"({"cmd":"fs.writeTextFile","args":{"path":"null","contents":"x"}})").ok);
+}
+
+// Folder names on Linux are bytes; a chosen path that is not UTF-8 is refused, not thrown
+// out of the dialog's callback (which would end the program).
+TEST_F(bridge_test, a_chosen_path_that_is_not_utf8_rejects_and_grants_nothing) {
+  for (const std::string name : {std::string("caf\xe9.md"), std::string("\xc0\xae.md"), std::string("\xed\xa0\x80.md"),
+                                 std::string("cut\xe2\x82")}) {
+    SCOPED_TRACE(name);
+    shell_.dialog_answer = (dir_ / name).string();
+    const Answer a = call(R"({"cmd":"dialog.save","args":{"defaultPath":"out.md"}})");
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.value, "the chosen path is not UTF-8 text; choose another name or folder");
+  }
+  shell_.dialog_answer = (dir_ / "Notizen über 💬.md").string();
+  EXPECT_TRUE(call(R"({"cmd":"dialog.save","args":{}})").ok);
 }
 
 TEST_F(bridge_test, unwritable_granted_path_rejects) {

@@ -18,6 +18,9 @@ HostProcess::HostProcess(const std::filesystem::path& executable, const std::fil
                          const std::map<std::string, std::string>& extra_env) {
   std::filesystem::create_directories(home);
   stderr_file_ = home / "host-stderr.txt";
+  // A restart on the same folder must not show the previous run's output to a reader that
+  // looks before the child has opened the file.
+  std::filesystem::remove(stderr_file_);
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -68,6 +71,11 @@ HostProcess::~HostProcess() {
   }
 }
 
+std::optional<int> HostProcess::kill_with(int signal, std::chrono::milliseconds timeout) {
+  if (pid_ > 0) ::kill(pid_, signal);
+  return wait(timeout);
+}
+
 std::optional<int> HostProcess::wait(std::chrono::milliseconds timeout) {
   if (pid_ <= 0) return exit_code_;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -89,6 +97,27 @@ std::string HostProcess::stderr_text() const {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::filesystem::path recorded_urls_file(const std::filesystem::path& home) { return home / "opened.txt"; }
+
+void install_url_recorder(const std::filesystem::path& home) {
+  namespace fs = std::filesystem;
+  const fs::path script = home / "record-url.sh";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << recorded_urls_file(home).string() << "'\n";
+  fs::permissions(script, fs::perms::owner_all);
+  fs::create_directories(home / "data" / "applications");
+  std::ofstream(home / "data" / "applications" / "quorvel-test-browser.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string() << " %u\n"
+      << "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;"
+         "x-scheme-handler/tel;x-scheme-handler/file;\nNoDisplay=true\n";
+  fs::create_directories(home / "config");
+  std::ofstream(home / "config" / "mimeapps.list") << "[Default Applications]\n"
+                                                    << "x-scheme-handler/http=quorvel-test-browser.desktop\n"
+                                                    << "x-scheme-handler/https=quorvel-test-browser.desktop\n"
+                                                    << "x-scheme-handler/mailto=quorvel-test-browser.desktop\n"
+                                                    << "x-scheme-handler/tel=quorvel-test-browser.desktop\n"
+                                                    << "x-scheme-handler/file=quorvel-test-browser.desktop\n";
 }
 
 }  // namespace quorvel::test

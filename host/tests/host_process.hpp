@@ -22,6 +22,8 @@ class HostProcess {
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;
 
+  // Sends `signal` (SIGKILL: the process gets no chance to save anything) and waits for the end.
+  std::optional<int> kill_with(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // The exit code, or nullopt when it did not end within `timeout`.
   std::optional<int> wait(std::chrono::milliseconds timeout);
   std::string stderr_text() const;
@@ -31,5 +33,11 @@ class HostProcess {
   std::optional<int> exit_code_;
   std::filesystem::path stderr_file_;
 };
+
+// Makes a recorder the system's default handler of web, mail, telephone and file addresses
+// for a child started on `home`: each address it is given is appended as one line to
+// `home`/opened.txt.
+void install_url_recorder(const std::filesystem::path& home);
+std::filesystem::path recorded_urls_file(const std::filesystem::path& home);
 
 }  // namespace quorvel::test

@@ -90,6 +90,41 @@ TEST_F(window_state_file_test, maximised_window_keeps_its_normal_size_and_positi
   EXPECT_EQ(s->prev_y, 150);
 }
 
+// Window systems may deliver the maximised or fullscreen geometry before the state change;
+// neither order may store the monitor's size as the size to return to.
+TEST_F(window_state_file_test, state_change_after_its_geometry_keeps_the_normal_size) {
+  struct Case {
+    const char* name;
+    bool maximized, fullscreen;
+    bool geometry_first;
+  };
+  for (const Case& c : {Case{"maximised, geometry first", true, false, true},
+                        Case{"maximised, state first", true, false, false},
+                        Case{"fullscreen, geometry first", false, true, true},
+                        Case{"fullscreen, state first", false, true, false}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file_);
+    WindowStateKeeper keeper(file_);
+    keeper.load();
+    keeper.track("main", 100, 80, 960, 600, false, false, true, true);
+    keeper.track("main", 120, 90, 900, 560, false, false, true, true);
+    if (c.geometry_first) keeper.track("main", 0, 0, 1600, 1000, false, false, true, true);
+    keeper.track("main", 0, 0, 1600, 1000, c.maximized, c.fullscreen, true, true);
+    ASSERT_EQ(keeper.save(), std::nullopt);
+
+    WindowStateKeeper next(file_);
+    next.load();
+    const auto s = next.saved("main");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->maximized, c.maximized);
+    EXPECT_EQ(s->fullscreen, c.fullscreen);
+    EXPECT_EQ(s->width, 900);
+    EXPECT_EQ(s->height, 560);
+    EXPECT_EQ(s->prev_x, 120);
+    EXPECT_EQ(s->prev_y, 90);
+  }
+}
+
 TEST_F(window_state_file_test, save_mask_takes_only_the_named_aspects) {
   write(encode_window_states({{"main", kMoved}}));
   WindowStateKeeper keeper(file_);

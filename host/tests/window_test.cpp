@@ -37,31 +37,10 @@ class host_window_test : public testing::Test {
              testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(home_);
     fs::create_directories(home_);
-    install_fake_browser();
+    install_url_recorder(home_);
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(home_);
-  }
-
-  // The system's default handler for web, mail and telephone addresses, as GIO finds it:
-  // a script that records each address it is given.
-  void install_fake_browser() {
-    const fs::path script = home_ / "record-url.sh";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (home_ / "opened.txt").string() << "'\n";
-    fs::permissions(script, fs::perms::owner_all);
-    fs::create_directories(home_ / "data" / "applications");
-    std::ofstream(home_ / "data" / "applications" / "quorvel-test-browser.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string() << " %u\n"
-        << "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;"
-           "x-scheme-handler/tel;x-scheme-handler/file;\nNoDisplay=true\n";
-    fs::create_directories(home_ / "config");
-    std::ofstream(home_ / "config" / "mimeapps.list")
-        << "[Default Applications]\n"
-        << "x-scheme-handler/http=quorvel-test-browser.desktop\n"
-        << "x-scheme-handler/https=quorvel-test-browser.desktop\n"
-        << "x-scheme-handler/mailto=quorvel-test-browser.desktop\n"
-        << "x-scheme-handler/tel=quorvel-test-browser.desktop\n"
-        << "x-scheme-handler/file=quorvel-test-browser.desktop\n";
   }
 
   fs::path state_file() const { return home_ / "config" / "com.mirvane.assistant" / ".window-state"; }
@@ -194,7 +173,7 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
     ASSERT_TRUE(clicked) << "link " << i << " was not clicked";
     EXPECT_EQ((*clicked)["location"], "quorvel://localhost/index.html");
   }
-  const fs::path opened = home_ / "opened.txt";
+  const fs::path opened = recorded_urls_file(home_);
   for (int i = 0; i < 100 && read_text(opened).find("mailto") == std::string::npos; ++i) {
     std::this_thread::sleep_for(100ms);
   }
@@ -266,6 +245,83 @@ TEST_F(host_window_test, window_saved_on_a_vanished_monitor_opens_on_screen_at_i
   EXPECT_LT(g.x, 1600);  // the Xvfb screen is 1600 x 1000
   EXPECT_LT(g.y, 1000);
   close_main(*host, w);
+}
+
+// With client-side decorations the window's frame holds a title bar (and, with a compositor,
+// a shadow); the saved size must be the same inner size that the next start restores, or the
+// window grows at every start.
+TEST_F(host_window_test, client_side_decorations_keep_the_same_size_across_starts) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("start " + std::to_string(round + 1));
+    auto host = start({{"GTK_CSD", "1"}});
+    const Window w = open_main(*host);
+    ASSERT_NE(w, 0u);
+    std::this_thread::sleep_for(1s);
+    close_main(*host, w);
+    const json state = json::parse(read_text(state_file()), nullptr, false);
+    ASSERT_TRUE(state.is_object()) << read_text(state_file());
+    EXPECT_EQ(state["main"]["width"], 960);
+    EXPECT_EQ(state["main"]["height"], 600);
+  }
+}
+
+// Under a real window manager (Debian's openbox) the maximised or fullscreen geometry may
+// arrive before the state change; it must never become the size the window returns to.
+class host_window_test_with_wm : public host_window_test {
+ protected:
+  void SetUp() override {
+    host_window_test::SetUp();
+    wm_ = std::make_unique<HostProcess>("/usr/bin/openbox", home_ / "wm");
+    for (int i = 0; i < 100 && !x_.window_manager_running(); ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(x_.window_manager_running()) << "openbox did not start";
+  }
+  void TearDown() override {
+    wm_.reset();
+    host_window_test::TearDown();
+  }
+
+  // Waits until the window is (or is no longer) as wide as the 1600 px screen.
+  bool wait_for_full_width(Window w, bool full) {
+    for (int i = 0; i < 100; ++i) {
+      if ((x_.geometry(w).width >= 1500) == full) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  std::unique_ptr<HostProcess> wm_;
+};
+
+TEST_F(host_window_test_with_wm, maximised_or_fullscreen_at_close_reopens_so_and_restores_the_normal_size) {
+  for (const char* state : {"maximized", "fullscreen"}) {
+    SCOPED_TRACE(state);
+    fs::remove(state_file());
+    {
+      auto host = start();
+      const Window w = open_main(*host);
+      ASSERT_NE(w, 0u);
+      std::this_thread::sleep_for(500ms);
+      x_.change_wm_state(w, true, state);
+      ASSERT_TRUE(wait_for_full_width(w, true));
+      std::this_thread::sleep_for(500ms);
+      close_main(*host, w);
+    }
+    const json saved = json::parse(read_text(state_file()), nullptr, false);
+    ASSERT_TRUE(saved.is_object()) << read_text(state_file());
+    EXPECT_EQ(saved["main"][state], true);
+    EXPECT_EQ(saved["main"]["width"], 960);
+    EXPECT_EQ(saved["main"]["height"], 600);
+
+    auto host = start();
+    const Window w = open_main(*host);
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(wait_for_full_width(w, true)) << "it did not reopen " << state;
+    x_.change_wm_state(w, false, state);
+    ASSERT_TRUE(wait_for_full_width(w, false));
+    std::this_thread::sleep_for(300ms);
+    expect_size(w, 960, 600);
+    close_main(*host, w);
+  }
 }
 
 TEST_F(host_window_test, without_a_display_the_host_ends_with_a_fatal_message) {

@@ -2,10 +2,14 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <climits>
 #include <cstdlib>
 #include <thread>
+
+extern char** environ;
 
 namespace quorvel::test {
 
@@ -25,6 +29,17 @@ X11Driver::~X11Driver() {
   }
 }
 
+bool X11Driver::window_manager_running() {
+  Atom type;
+  int format;
+  unsigned long items = 0, remaining;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False),
+                     0, 1, False, XA_WINDOW, &type, &format, &items, &remaining, &data);
+  if (data) XFree(data);
+  return items > 0;
+}
+
 std::string X11Driver::title(Window w) {
   char* name = nullptr;
   std::string result;
@@ -35,28 +50,50 @@ std::string X11Driver::title(Window w) {
   return result;
 }
 
+std::optional<Window> X11Driver::find_window(Window parent, const std::string& wanted, int min_width, int depth) {
+  Window root_return, parent_return;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display_, parent, &root_return, &parent_return, &children, &count)) return std::nullopt;
+  std::optional<Window> found;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (attributes.width >= min_width && title(children[i]) == wanted) {
+      found = children[i];
+    } else if (depth > 0) {
+      // A window manager puts each client window inside a frame of its own.
+      found = find_window(children[i], wanted, min_width, depth - 1);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 std::optional<Window> X11Driver::wait_for_window(const std::string& wanted, std::chrono::milliseconds timeout,
                                                  int min_width) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    Window root_return, parent;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count)) {
-      std::optional<Window> found;
-      for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display_, children[i], &attributes)) continue;
-        if (attributes.map_state == IsViewable && attributes.width >= min_width && title(children[i]) == wanted) {
-          found = children[i];
-        }
-      }
-      if (children) XFree(children);
-      if (found) return found;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  do {
+    if (auto found = find_window(DefaultRootWindow(display_), wanted, min_width, 2)) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < deadline);
   return std::nullopt;
+}
+
+void X11Driver::change_wm_state(Window w, bool add, const std::string& state) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = add ? 1 : 0;
+  const bool maximize = state == "maximized";
+  event.xclient.data.l[1] = static_cast<long>(
+      XInternAtom(display_, maximize ? "_NET_WM_STATE_MAXIMIZED_VERT" : "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[2] = maximize ? static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)) : 0;
+  event.xclient.data.l[3] = 2;  // as the pager or task bar asks on the user's behalf
+  XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display_);
 }
 
 Geometry X11Driver::geometry(Window w) {
@@ -118,6 +155,18 @@ bool X11Driver::click(Window w, int x, int y) {
   const std::string command = "xdotool mousemove --sync --window " + id + " " + std::to_string(x) + " " +
                               std::to_string(y) + " click 1";
   return std::system(command.c_str()) == 0;
+}
+
+bool X11Driver::type(Window w, const std::string& text) {
+  // No shell in between: the text reaches xdotool as one argument, whatever it holds.
+  const std::string id = std::to_string(w);
+  const char* argv[] = {"xdotool", "windowfocus", "--sync", id.c_str(), "type", "--clearmodifiers", "--delay", "15",
+                        "--", text.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool X11Driver::press(Window w, const std::string& keys) {

@@ -25,12 +25,17 @@ class X11Driver {
 
   bool connected() const { return display_ != nullptr; }
 
+  // Whether a window manager has announced itself on the root window.
+  bool window_manager_running();
   // A mapped top-level window with this exact title, waiting up to `timeout`.
   std::optional<Window> wait_for_window(const std::string& title, std::chrono::milliseconds timeout,
                                         int min_width = 50);
   std::string title(Window w);
   Geometry geometry(Window w);
   void move_resize(Window w, const Geometry& g);
+  // Asks the window manager to add or remove "maximized" or "fullscreen", as its title-bar
+  // buttons and menus do.
+  void change_wm_state(Window w, bool add, const std::string& state);
   // Sends WM_DELETE_WINDOW, as the close button of a window manager does.
   void request_close(Window w);
   // The CLIPBOARD selection as UTF-8 text, or nullopt when nobody owns it.
@@ -39,8 +44,12 @@ class X11Driver {
   // Real input through xdotool.
   static bool click(Window w, int x, int y);
   static bool press(Window w, const std::string& keys);
+  // Types `text` as key strokes into the focused widget of `w` (any Unicode text).
+  static bool type(Window w, const std::string& text);
 
  private:
+  std::optional<Window> find_window(Window parent, const std::string& wanted, int min_width, int depth);
+
   Display* display_ = nullptr;
   Window helper_ = 0;
 };

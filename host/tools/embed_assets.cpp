@@ -52,6 +52,18 @@ bool read_file(const fs::path& path, std::string& out) {
   return static_cast<bool>(in) || in.eof();
 }
 
+// Pictures and fonts are compressed already: the highest qualities gain nothing on them and
+// take seconds each, so they get a fast one.
+int quality_for(const std::string& key, int quality) {
+  for (const char* packed : {".png", ".jpg", ".jpeg", ".webp", ".gif", ".woff2", ".ico", ".mp3"}) {
+    const std::string_view ext(packed);
+    if (key.size() >= ext.size() && key.compare(key.size() - ext.size(), ext.size(), ext) == 0) {
+      return std::min(quality, 4);
+    }
+  }
+  return quality;
+}
+
 bool compress(const std::string& raw, int quality, std::string& out) {
   std::size_t size = BrotliEncoderMaxCompressedSize(raw.size());
   if (size == 0) size = raw.size() + 1024;
@@ -117,7 +129,7 @@ int main(int argc, char** argv) {
       std::cerr << "quorvel_embed_assets: cannot read " << files[i].path << "\n";
       return 1;
     }
-    if (!compress(raw, quality, packed)) {
+    if (!compress(raw, quality_for(files[i].key, quality), packed)) {
       std::cerr << "quorvel_embed_assets: cannot compress " << files[i].path << "\n";
       return 1;
     }

@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 namespace quorvel::platform {
@@ -35,6 +36,7 @@ const char* reason_phrase(int status) {
 std::unique_ptr<WindowShell> make_window_shell() { return std::make_unique<GtkWindowShell>(); }
 
 GtkWindowShell::~GtkWindowShell() {
+  if (configure_idle_) g_source_remove(configure_idle_);
   for (guint& source : signal_sources_) {
     if (source) g_source_remove(source);
     source = 0;
@@ -52,11 +54,12 @@ void GtkWindowShell::register_asset_scheme(const std::string& scheme,
   serve_ = std::move(serve);
 }
 
-void GtkWindowShell::install_bridge(const std::string& main_world_script, bool inject_everywhere,
-                                    const std::string& relay_script,
+void GtkWindowShell::install_bridge(const std::string& app_origin, const std::string& main_world_script,
+                                    bool inject_main_world, const std::string& relay_script,
                                     std::function<void(const BridgeMessage&, BridgeReply)> on_message) {
+  app_origin_ = app_origin;
   main_world_script_ = main_world_script;
-  inject_everywhere_ = inject_everywhere;
+  inject_main_world_ = inject_main_world;
   relay_script_ = relay_script;
   on_message_ = std::move(on_message);
 }
@@ -91,15 +94,19 @@ Status GtkWindowShell::create_window(const WindowConfig& config) {
 
   content_ = webkit_user_content_manager_new();
   if (on_message_) {
+    // Only the application's own pages get the relay (and, from a development server, the
+    // bridge): a page of any other origin has no way to the host.
+    const std::string app_pages = app_origin_ + "/*";
+    const gchar* const allow[] = {app_pages.c_str(), nullptr};
     WebKitUserScript* relay = webkit_user_script_new_for_world(
         relay_script_.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        kBridgeWorld, nullptr, nullptr);
+        kBridgeWorld, allow, nullptr);
     webkit_user_content_manager_add_script(content_, relay);
     webkit_user_script_unref(relay);
-    if (inject_everywhere_) {
+    if (inject_main_world_) {
       WebKitUserScript* bridge =
           webkit_user_script_new(main_world_script_.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
       webkit_user_content_manager_add_script(content_, bridge);
       webkit_user_script_unref(bridge);
     }
@@ -142,11 +149,16 @@ Status GtkWindowShell::create_window(const WindowConfig& config) {
   return {};
 }
 
-void GtkWindowShell::load_url(const std::string& url) { webkit_web_view_load_uri(webview_, url.c_str()); }
+void GtkWindowShell::load_url(const std::string& url) {
+  if (webview_) webkit_web_view_load_uri(webview_, url.c_str());
+}
 
 void GtkWindowShell::apply_state(const WindowSnapshot& state, const Rect& normal, bool keep_position) {
   if (normal.width > 0 && normal.height > 0) gtk_window_resize(GTK_WINDOW(window_), normal.width, normal.height);
-  if (keep_position) gtk_window_move(GTK_WINDOW(window_), normal.x, normal.y);
+  // Wayland gives clients no positions: there the compositor places the window.
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  const bool has_positions = g_strcmp0(G_OBJECT_TYPE_NAME(display), "GdkWaylandDisplay") != 0;
+  if (keep_position && has_positions) gtk_window_move(GTK_WINDOW(window_), normal.x, normal.y);
   gtk_window_set_decorated(GTK_WINDOW(window_), state.decorated);
   if (state.maximized) gtk_window_maximize(GTK_WINDOW(window_));
   if (state.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window_));
@@ -193,6 +205,9 @@ void GtkWindowShell::request_close() {
   if (closing_ || !window_) return;
   closing_ = true;
   if (on_close_) on_close_();
+  // The webview goes with its window: nothing may reach it afterwards (a script or an answer
+  // that arrives while the program ends).
+  webview_ = nullptr;
   gtk_widget_destroy(window_);
   window_ = nullptr;
 }
@@ -210,6 +225,27 @@ void GtkWindowShell::post(std::function<void()> task) {
 
 void GtkWindowShell::run_script(const std::string& script) {
   if (webview_) webkit_web_view_evaluate_javascript(webview_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkWindowShell::call_script_function(const std::string& function_body,
+                                          std::function<void(bool, std::string)> done) {
+  if (!webview_) return done(false, "the window is closed");
+  using Done = std::function<void(bool, std::string)>;
+  webkit_web_view_call_async_javascript_function(
+      webview_, function_body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Done> finish(static_cast<Done*>(data));
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (!value) return (*finish)(false, take_error(error, "the script failed"));
+        gchar* json = jsc_value_to_json(value, 0);
+        std::string text = json ? json : "null";
+        g_free(json);
+        g_object_unref(value);
+        (*finish)(true, std::move(text));
+      },
+      new Done(std::move(done)));
 }
 
 Status GtkWindowShell::write_clipboard_text(const std::string& text) {
@@ -314,13 +350,33 @@ gboolean GtkWindowShell::on_script_message(WebKitUserContentManager*, JSCValue* 
   return TRUE;
 }
 
+bool GtkWindowShell::is_app_address(std::string_view uri) const {
+  if (uri.starts_with("about:") || uri.starts_with("data:") || uri.starts_with("blob:")) return true;
+  if (app_origin_.empty() || !uri.starts_with(app_origin_)) return false;
+  // "quorvel://localhost" must not accept "quorvel://localhost.example".
+  return uri.size() == app_origin_.size() || uri[app_origin_.size()] == '/' || uri[app_origin_.size()] == '?' ||
+         uri[app_origin_.size()] == '#';
+}
+
 gboolean GtkWindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                           WebKitPolicyDecisionType type, gpointer data) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* self = static_cast<GtkWindowShell*>(data);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    if (!uri || self->is_app_address(uri)) return FALSE;
+    // Leaving the app: the window stays; a link the user followed opens in the system's browser
+    // (if the host's rules let it), anything a script started goes nowhere.
+    webkit_policy_decision_ignore(decision);
+    if (webkit_navigation_action_is_user_gesture(action) && self->on_new_window_) {
+      self->on_new_window_(uri);
+    } else {
+      std::fprintf(stderr, "[Shell] a navigation away from the app was stopped\n");
+    }
+    return TRUE;
+  }
   // The window stays on its page; whether the address goes anywhere is the host's call.
   webkit_policy_decision_ignore(decision);
   if (uri && self->on_new_window_) self->on_new_window_(uri);
@@ -334,19 +390,25 @@ GtkWidget* GtkWindowShell::on_create(WebKitWebView*, WebKitNavigationAction* act
   return nullptr;
 }
 
-void GtkWindowShell::notify_changed(int width, int height) {
-  if (!on_changed_ || !window_) return;
-  WindowSnapshot s = snapshot();
-  // Inside a configure event gtk_window_get_size may still report the previous size.
-  if (width > 0 && height > 0) {
-    s.frame.width = width;
-    s.frame.height = height;
-  }
-  on_changed_(s);
+void GtkWindowShell::notify_changed() {
+  if (on_changed_ && window_) on_changed_(snapshot());
 }
 
-gboolean GtkWindowShell::on_configure(GtkWidget*, GdkEvent* event, gpointer data) {
-  static_cast<GtkWindowShell*>(data)->notify_changed(event->configure.width, event->configure.height);
+gboolean GtkWindowShell::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkWindowShell*>(data);
+  // The event measures the whole toplevel, which with client-side decorations includes the
+  // title bar and the shadow. What is kept and restored is the inner size that
+  // gtk_window_get_size and gtk_window_resize speak of, read once GTK has taken the event in.
+  if (!self->configure_idle_) {
+    self->configure_idle_ = g_idle_add(
+        +[](gpointer shell) -> gboolean {
+          auto* s = static_cast<GtkWindowShell*>(shell);
+          s->configure_idle_ = 0;
+          s->notify_changed();
+          return G_SOURCE_REMOVE;
+        },
+        self);
+  }
   return FALSE;
 }
 

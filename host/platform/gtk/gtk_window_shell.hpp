@@ -18,7 +18,8 @@ class GtkWindowShell final : public WindowShell {
   Status start() override;
   void register_asset_scheme(const std::string& scheme,
                              std::function<AssetAnswer(std::string_view path)> serve) override;
-  void install_bridge(const std::string& main_world_script, bool inject_everywhere, const std::string& relay_script,
+  void install_bridge(const std::string& app_origin, const std::string& main_world_script, bool inject_main_world,
+                      const std::string& relay_script,
                       std::function<void(const BridgeMessage&, BridgeReply)> on_message) override;
   void on_new_window_request(std::function<void(const std::string& url)> handler) override;
   void on_window_changed(std::function<void(const WindowSnapshot&)> handler) override;
@@ -34,6 +35,8 @@ class GtkWindowShell final : public WindowShell {
   void quit() override;
   void post(std::function<void()> task) override;
   void run_script(const std::string& script) override;
+  void call_script_function(const std::string& function_body,
+                            std::function<void(bool, std::string)> done) override;
 
   Status write_clipboard_text(const std::string& text) override;
   void show_save_dialog(const std::string& default_path, const std::vector<FileFilter>& filters,
@@ -51,13 +54,15 @@ class GtkWindowShell final : public WindowShell {
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_quit_signal(gpointer self);
-  void notify_changed(int width = 0, int height = 0);
+  bool is_app_address(std::string_view uri) const;
+  void notify_changed();
   void request_close();
 
   std::string scheme_;
   std::function<AssetAnswer(std::string_view)> serve_;
+  std::string app_origin_;
   std::string main_world_script_;
-  bool inject_everywhere_ = false;
+  bool inject_main_world_ = false;
   std::string relay_script_;
   std::function<void(const BridgeMessage&, BridgeReply)> on_message_;
   std::function<void(const std::string&)> on_new_window_;
@@ -71,6 +76,7 @@ class GtkWindowShell final : public WindowShell {
   bool fullscreen_ = false;
   bool closing_ = false;
   guint signal_sources_[2] = {0, 0};
+  guint configure_idle_ = 0;
 };
 
 }  // namespace quorvel::platform
