@@ -1,10 +1,12 @@
 "use client";
 
 import * as Menu from "@radix-ui/react-dropdown-menu";
+import { useQuery } from "@tanstack/react-query";
 import { ChevronDown } from "lucide-react";
 import Locale from "@/locales";
-import { STYLE_PRESETS, stylePreset } from "@/lib/painting/styles";
-import { getPaintingStore, usePainting } from "@/stores/painting";
+import { STYLE_PRESETS } from "@/lib/painting/styles";
+import { getPaintingPlugin, getPaintingStore, usePainting } from "@/stores/painting";
+import { stylesQuery } from "@/stores/painting/queries";
 
 function Preview({ src }: { src: string; label: string }) {
   // eslint-disable-next-line @next/next/no-img-element -- small static previews
@@ -14,12 +16,14 @@ function Preview({ src }: { src: string; label: string }) {
 /** "风格": the style presets with their previews, in two columns down the left first. */
 export function StyleChooser() {
   const preset = usePainting((s) => s.inputs[s.currentInputID]?.extras.$IPC.preset ?? "none");
-  const chosen = stylePreset(preset);
+  // Local data, but read through the cache like the server's lists.
+  const presets = useQuery(stylesQuery(getPaintingPlugin())).data ?? STYLE_PRESETS;
+  const chosen = presets.find((p) => p.id === preset);
   const choose = (id: string) => {
     const input = getPaintingStore().getState().inputs[getPaintingStore().getState().currentInputID];
     if (input) getPaintingStore().getState().updateCurrent({ extras: { ...input.extras, $IPC: { ...input.extras.$IPC, preset: id } } });
   };
-  const half = Math.ceil(STYLE_PRESETS.length / 2);
+  const half = Math.ceil(presets.length / 2);
   return (
     <div className="flex items-center gap-2 text-sm">
       <span className="shrink-0 font-medium">{Locale.Painting.Style}</span>
@@ -37,7 +41,7 @@ export function StyleChooser() {
             <Menu.Item onSelect={() => choose("none")} className="col-span-2 cursor-pointer rounded-md px-2 py-1 opacity-70 outline-none data-[highlighted]:bg-hover" style={{ gridRow: 1 }}>
               {Locale.Painting.ChooseStyle}
             </Menu.Item>
-            {STYLE_PRESETS.map((p, i) => (
+            {presets.map((p, i) => (
               <Menu.Item key={p.id} style={{ gridRow: (i % half) + 2, gridColumn: i < half ? 1 : 2 }} onSelect={() => choose(p.id)} className="flex cursor-pointer items-center gap-2 rounded-md px-2 py-1 outline-none data-[highlighted]:bg-hover">
                 <Preview src={p.preview} label={p.label} />
                 {p.label}
