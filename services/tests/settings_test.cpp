@@ -22,6 +22,8 @@ TEST(SettingsTest, defaults_listen_on_loopback_at_the_documented_ports) {
   EXPECT_EQ(settings.value().chat_port, 8170);
   EXPECT_EQ(settings.value().object_store_port, 8171);
   EXPECT_EQ(settings.value().ui_port, 8172);
+  EXPECT_EQ(settings.value().prediction_port, 9090);
+  EXPECT_TRUE(settings.value().sd_webui_url.empty());
   EXPECT_EQ(settings.value().data_dir, "/home/q/.local/share/com.mirvane.assistant/services");
   EXPECT_TRUE(settings.value().upstream_url.empty());
 }
@@ -32,7 +34,10 @@ TEST(SettingsTest, environment_overrides_every_default) {
                                               {"QUORVEL_UPSTREAM_URL", "http://127.0.0.1:11434/v1/"},
                                               {"QUORVEL_UPSTREAM_MODELS", "qwen-turbo=llama3, *=phi3"},
                                               {"QUORVEL_CORS_ORIGINS", "http://a.test, http://b.test"},
-                                              {"QUORVEL_PUBLIC_URL", "https://objects.test/"}}));
+                                              {"QUORVEL_PUBLIC_URL", "https://objects.test/"},
+                                              {"QUORVEL_PREDICTION_PORT", "0"},
+                                              {"QUORVEL_SD_WEBUI_URL", "http://127.0.0.1:7860/"},
+                                              {"QUORVEL_SD_WEBUI_TIMEOUT_SECONDS", "30"}}));
   ASSERT_TRUE(settings);
   const auto& s = settings.value();
   EXPECT_EQ(s.data_dir, "/xdg/com.mirvane.assistant/services");
@@ -41,6 +46,9 @@ TEST(SettingsTest, environment_overrides_every_default) {
   EXPECT_EQ(s.upstream_models, (std::map<std::string, std::string>{{"qwen-turbo", "llama3"}, {"*", "phi3"}}));
   EXPECT_EQ(s.extra_cors_origins, (std::vector<std::string>{"http://a.test", "http://b.test"}));
   EXPECT_EQ(s.public_url, "https://objects.test");
+  EXPECT_EQ(s.prediction_port, 0);
+  EXPECT_EQ(s.sd_webui_url, "http://127.0.0.1:7860");
+  EXPECT_EQ(s.sd_webui_timeout, std::chrono::seconds(30));
 }
 
 TEST(SettingsTest, bad_values_are_refused_naming_the_variable) {
@@ -51,7 +59,8 @@ TEST(SettingsTest, bad_values_are_refused_naming_the_variable) {
       {"QUORVEL_CHAT_PORT", "eighty"},        {"QUORVEL_UI_PORT", "70000"},
       {"QUORVEL_OBJECT_STORE_PORT", "-1"},    {"QUORVEL_UPSTREAM_URL", "ftp://models.test"},
       {"QUORVEL_UPSTREAM_MODELS", "qwen-turbo"}, {"QUORVEL_THREADS", "1"},
-      {"QUORVEL_OFFLINE_PACE_MS", "10ms"},
+      {"QUORVEL_OFFLINE_PACE_MS", "10ms"},    {"QUORVEL_SD_WEBUI_URL", "127.0.0.1:7860"},
+      {"QUORVEL_SD_WEBUI_TIMEOUT_SECONDS", "0"}, {"QUORVEL_PREDICTION_PORT", "65536"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

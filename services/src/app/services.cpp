@@ -14,6 +14,7 @@
 #include "catalog/catalog.hpp"
 #include "core/cors.hpp"
 #include "core/envelope.hpp"
+#include "modules/painting.hpp"
 #include "objects/object_signer.hpp"
 #include "objects/object_store.hpp"
 #include "storage/schema.hpp"
@@ -102,13 +103,17 @@ struct Services::State {
   std::optional<Catalog> catalog;
   std::optional<CorsPolicy> cors;
   std::optional<ServiceContext> context;
+  std::optional<PaintingStore> paintings;
+  std::optional<PaintingContext> painting;
   std::string object_store_origin;
   Listener chat;
   Listener object_store;
   Listener ui;
+  Listener prediction;
   int chat_port = 0;
   int object_store_port = 0;
   int ui_port = 0;
+  int prediction_port = 0;
   std::vector<std::thread> listeners;
   bool stopped = false;
 };
@@ -152,7 +157,8 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   configure(s->chat, cfg.threads, cfg.max_body_bytes);
   configure(s->object_store, kSmallPoolThreads, cfg.max_object_bytes);
   configure(s->ui, kSmallPoolThreads, 64 * 1024);
-  for (auto* server : {&s->chat, &s->object_store}) {
+  configure(s->prediction, kSmallPoolThreads, 64 * 1024);
+  for (auto* server : {&s->chat, &s->object_store, &s->prediction}) {
     s->cors->install(*server);
     answer_errors_as_json(*server);
   }
@@ -161,6 +167,11 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   add_public_agent_routes(s->chat, *s->context);
   add_completion_routes(s->chat, *s->context);
   add_upload_signature_routes(s->chat, *s->context);
+  s->paintings.emplace(*s->db, *s->objects);
+  s->painting.emplace(PaintingContext{*s->context, *s->paintings, std::nullopt});
+  if (!cfg.sd_webui_url.empty()) s->painting->image_server.emplace(cfg.sd_webui_url, cfg.sd_webui_timeout, s->stopping);
+  add_painting_routes(s->chat, *s->painting);
+  add_prediction_routes(s->prediction);
   add_object_store_routes(s->object_store, ObjectStoreRoutes{*s->objects, *s->signer, s->clock, cfg.max_object_bytes});
   add_ui_routes(s->ui, cfg.ui_dir);
 
@@ -170,15 +181,18 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   if (!store_port) return store_port.error();
   auto ui_port = bind(s->ui, cfg.host, cfg.ui_port, "UI server");
   if (!ui_port) return ui_port.error();
+  auto prediction_port = bind(s->prediction, cfg.host, cfg.prediction_port, "prediction server");
+  if (!prediction_port) return prediction_port.error();
   s->chat_port = chat_port.value();
   s->object_store_port = store_port.value();
   s->ui_port = ui_port.value();
+  s->prediction_port = prediction_port.value();
   s->object_store_origin =
       cfg.public_url.empty() ? "http://" + cfg.host + ":" + std::to_string(s->object_store_port) : cfg.public_url;
   s->cors->allow("http://" + cfg.host + ":" + std::to_string(s->ui_port));
   if (cfg.host == "127.0.0.1") s->cors->allow("http://localhost:" + std::to_string(s->ui_port));
 
-  for (auto* server : {&s->chat, &s->object_store, &s->ui}) {
+  for (auto* server : {&s->chat, &s->object_store, &s->ui, &s->prediction}) {
     s->listeners.emplace_back([server] { server->listen_after_bind(); });
   }
   return std::unique_ptr<Services>(new Services(std::move(s)));
@@ -187,6 +201,7 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
 int Services::chat_port() const { return state_->chat_port; }
 int Services::object_store_port() const { return state_->object_store_port; }
 int Services::ui_port() const { return state_->ui_port; }
+int Services::prediction_port() const { return state_->prediction_port; }
 
 std::vector<std::string> Services::listening_lines() const {
   const auto& host = state_->settings.host;
@@ -194,6 +209,7 @@ std::vector<std::string> Services::listening_lines() const {
       "listening chat http://" + host + ":" + std::to_string(state_->chat_port) + kChatPrefix,
       "listening object-store http://" + host + ":" + std::to_string(state_->object_store_port),
       "listening ui http://" + host + ":" + std::to_string(state_->ui_port),
+      "listening prediction http://" + host + ":" + std::to_string(state_->prediction_port),
   };
 }
 
@@ -201,7 +217,7 @@ void Services::stop() {
   if (!state_ || state_->stopped) return;
   state_->stopped = true;
   state_->stopping = true;
-  for (auto* server : {&state_->chat, &state_->object_store, &state_->ui}) {
+  for (auto* server : {&state_->chat, &state_->object_store, &state_->ui, &state_->prediction}) {
     // A listener thread that has not entered its loop yet would miss stop(); wait for it.
     for (int waited = 0; !server->is_running() && waited < 2000; ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,5 +1,6 @@
 // The whole local-services process minus signal handling: opens the data folder, then binds
-// and runs the chat service, the object store and the UI server on their own threads. Tests
+// and runs the chat service, the object store, the UI server and the prediction server on
+// their own threads. Tests
 // start it in-process on port 0.
 #pragma once
 
@@ -25,6 +26,7 @@ public:
   int chat_port() const;
   int object_store_port() const;
   int ui_port() const;
+  int prediction_port() const;
 
   // One machine-readable line per listener: "listening <name> <url>".
   std::vector<std::string> listening_lines() const;

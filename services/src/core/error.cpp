@@ -26,6 +26,7 @@ constexpr std::array kTable{
     Row{ErrorKind::Expired, {403, "this URL has expired"}},
     Row{ErrorKind::MethodNotAllowed, {405, "this method is not allowed here"}},
     Row{ErrorKind::Upstream, {502, "the model service failed"}},
+    Row{ErrorKind::UpstreamTimeout, {504, "the upstream service did not answer in time"}},
     Row{ErrorKind::Unavailable, {503, "the service is not available"}},
     Row{ErrorKind::Internal, {500, "internal error"}},
 };
@@ -48,6 +49,7 @@ ErrorKind error_kind_for_status(int status) {
     case 405: return ErrorKind::MethodNotAllowed;
     case 413: return ErrorKind::PayloadTooLarge;
     case 503: return ErrorKind::Unavailable;
+    case 504: return ErrorKind::UpstreamTimeout;
     default: return ErrorKind::Internal;
   }
 }

@@ -22,6 +22,7 @@ enum class ErrorKind {
   Expired,
   MethodNotAllowed,
   Upstream,
+  UpstreamTimeout,
   Unavailable,
   Internal,
 };

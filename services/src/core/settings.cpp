@@ -95,7 +95,8 @@ Result<Settings> settings_from(const Environment& env) {
   };
   for (const auto& [name, target] : {PortSetting{"QUORVEL_CHAT_PORT", &s.chat_port},
                                      PortSetting{"QUORVEL_OBJECT_STORE_PORT", &s.object_store_port},
-                                     PortSetting{"QUORVEL_UI_PORT", &s.ui_port}}) {
+                                     PortSetting{"QUORVEL_UI_PORT", &s.ui_port},
+                                     PortSetting{"QUORVEL_PREDICTION_PORT", &s.prediction_port}}) {
     auto port = integer_setting(env, name, *target, 0, 65535);
     if (!port) return port.error();
     *target = static_cast<int>(port.value());
@@ -112,6 +113,11 @@ Result<Settings> settings_from(const Environment& env) {
     return bad("QUORVEL_UPSTREAM_URL", "must start with http:// or https://");
   }
   s.upstream_key = text_setting(env, "QUORVEL_UPSTREAM_KEY", "");
+  s.sd_webui_url = text_setting(env, "QUORVEL_SD_WEBUI_URL", "");
+  while (!s.sd_webui_url.empty() && s.sd_webui_url.back() == '/') s.sd_webui_url.pop_back();
+  if (!s.sd_webui_url.empty() && s.sd_webui_url.rfind("http://", 0) != 0 && s.sd_webui_url.rfind("https://", 0) != 0) {
+    return bad("QUORVEL_SD_WEBUI_URL", "must start with http:// or https://");
+  }
   auto models = model_map(env);
   if (!models) return models.error();
   s.upstream_models = std::move(models.value());
@@ -123,11 +129,12 @@ Result<Settings> settings_from(const Environment& env) {
   auto url_seconds = integer_setting(env, "QUORVEL_SIGNED_URL_TTL_SECONDS", s.signed_url_lifetime.count(), 1, 7 * 86400);
   auto body = integer_setting(env, "QUORVEL_MAX_BODY_BYTES", static_cast<long long>(s.max_body_bytes), 1024, 1LL << 30);
   auto object = integer_setting(env, "QUORVEL_MAX_OBJECT_BYTES", static_cast<long long>(s.max_object_bytes), 1024, 1LL << 32);
+  auto sd_timeout = integer_setting(env, "QUORVEL_SD_WEBUI_TIMEOUT_SECONDS", s.sd_webui_timeout.count(), 1, 3600);
   auto threads = integer_setting(env, "QUORVEL_THREADS", static_cast<long long>(s.threads), 4, 4096);
   auto operations = integer_setting(env, "QUORVEL_PASSWORD_OPS", static_cast<long long>(s.password_operations), 1, 20);
   auto memory = integer_setting(env, "QUORVEL_PASSWORD_MEMORY_KIB", static_cast<long long>(s.password_memory_kib), 8,
                                 4 * 1024 * 1024);
-  for (const auto* r : {&pace, &token_hours, &url_seconds, &body, &object, &threads, &operations, &memory}) {
+  for (const auto* r : {&pace, &token_hours, &url_seconds, &body, &object, &sd_timeout, &threads, &operations, &memory}) {
     if (!*r) return r->error();
   }
   s.offline_pace = std::chrono::milliseconds(pace.value());
@@ -135,6 +142,7 @@ Result<Settings> settings_from(const Environment& env) {
   s.signed_url_lifetime = std::chrono::seconds(url_seconds.value());
   s.max_body_bytes = static_cast<std::size_t>(body.value());
   s.max_object_bytes = static_cast<std::size_t>(object.value());
+  s.sd_webui_timeout = std::chrono::seconds(sd_timeout.value());
   s.threads = static_cast<std::size_t>(threads.value());
   s.password_operations = static_cast<unsigned long long>(operations.value());
   s.password_memory_kib = static_cast<std::size_t>(memory.value());
@@ -151,12 +159,15 @@ std::vector<std::string> describe(const Settings& s) {
       "QUORVEL_CHAT_PORT = " + std::to_string(s.chat_port),
       "QUORVEL_OBJECT_STORE_PORT = " + std::to_string(s.object_store_port),
       "QUORVEL_UI_PORT = " + std::to_string(s.ui_port),
+      "QUORVEL_PREDICTION_PORT = " + std::to_string(s.prediction_port),
       "QUORVEL_DATA_DIR = " + s.data_dir,
       "QUORVEL_UI_DIR = " + s.ui_dir,
       "QUORVEL_SEED_DIR = " + s.seed_dir,
       "QUORVEL_PUBLIC_URL = " + (s.public_url.empty() ? std::string("(the object store's own address)") : s.public_url),
       "QUORVEL_UPSTREAM_URL = " + (s.upstream_url.empty() ? std::string("(none: offline responder)") : s.upstream_url),
       "QUORVEL_UPSTREAM_KEY = " + std::string(s.upstream_key.empty() ? "(not set)" : "(set)"),
+      "QUORVEL_SD_WEBUI_URL = " + (s.sd_webui_url.empty() ? std::string("(none: offline painter)") : s.sd_webui_url),
+      "QUORVEL_SD_WEBUI_TIMEOUT_SECONDS = " + std::to_string(s.sd_webui_timeout.count()),
       "QUORVEL_UPSTREAM_MODELS = " + (models.empty() ? std::string("(names passed through)") : models),
       "QUORVEL_CORS_ORIGINS = " + (origins.empty() ? std::string("(none beyond the built-in ones)") : origins),
       "QUORVEL_CATALOG_FILE = " + (s.catalog_file.empty() ? std::string("(embedded catalog)") : s.catalog_file),

@@ -20,6 +20,7 @@ struct Settings {
   int chat_port = 8170;
   int object_store_port = 8171;
   int ui_port = 8172;
+  int prediction_port = 9090;
   std::string data_dir;
   std::string ui_dir;
   std::string seed_dir;
@@ -35,13 +36,17 @@ struct Settings {
   std::chrono::milliseconds offline_pace{25};
   std::chrono::hours token_lifetime{24 * 30};
   std::chrono::seconds signed_url_lifetime{15 * 60};
-  std::size_t max_body_bytes = 4u << 20;
+  std::size_t max_body_bytes = 16u << 20;  // pictures travel as Base64 in painting requests
   std::size_t max_object_bytes = 64u << 20;
   // Connections served at once per listener; each streaming reply holds one.
   std::size_t threads = 512;
   // Argon2id cost of new password hashes; libsodium's "interactive" level by default.
   unsigned long long password_operations = 2;
   std::size_t password_memory_kib = 64 * 1024;
+  // An image server with the Stable Diffusion web UI API for the painting proxy; empty means
+  // the built-in offline painter answers.
+  std::string sd_webui_url;
+  std::chrono::seconds sd_webui_timeout{300};
   // Optional file holding the published-agent catalog; the embedded snapshot otherwise.
   std::string catalog_file;
 };

@@ -52,6 +52,20 @@ CREATE TABLE objects (
   granted_at INTEGER NOT NULL
 );
 )sql",
+    // Finished pictures of the painting proxy; the files live in the object store under `path`.
+    // Pictures made without signing in have no owner.
+    R"sql(
+CREATE TABLE paintings (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  id TEXT NOT NULL UNIQUE,
+  owner_id INTEGER REFERENCES users(id) ON DELETE CASCADE,
+  group_id TEXT NOT NULL,
+  path TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  settings TEXT NOT NULL
+);
+CREATE INDEX paintings_by_owner ON paintings (owner_id, group_id, seq);
+)sql",
 };
 
 }  // namespace

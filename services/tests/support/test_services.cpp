@@ -25,6 +25,7 @@ Settings test_settings(const fs::path& data_dir) {
   settings.chat_port = 0;
   settings.object_store_port = 0;
   settings.ui_port = 0;
+  settings.prediction_port = 0;
   settings.data_dir = data_dir.string();
   settings.seed_dir = fixture("seed").string();
   settings.ui_dir = fixture("ui").string();
