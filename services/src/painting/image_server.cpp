@@ -40,7 +40,8 @@ Result<nlohmann::ordered_json> ImageServer::call(const std::string& method, cons
   }
   const auto result = answer.get();
   if (!result) {
-    if (std::chrono::steady_clock::now() - started >= timeout_) {
+    // The socket's own wait can end a hair before the clock here says the time is up.
+    if (std::chrono::steady_clock::now() - started + std::chrono::milliseconds(200) >= timeout_) {
       return Error{ErrorKind::UpstreamTimeout,
                    "the image server sent no answer within " + std::to_string(timeout_.count()) + " s"};
     }
