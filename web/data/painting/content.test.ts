@@ -1,6 +1,8 @@
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
+import { EXAMPLES } from "@/lib/painting/examples";
+import { STYLE_PRESETS } from "@/lib/painting/styles";
 
 // The painting screen's prompt content, checked as the screen reads it.
 const read = (file: string): unknown => JSON.parse(readFileSync(path.resolve(__dirname, file), "utf8"));
@@ -94,5 +96,24 @@ describe("random prompt list", () => {
     );
     const notEnglish = prompts.filter((p) => typeof p !== "string" || p.trim() === "" || /\p{Script=Han}/u.test(p));
     expect(notEnglish).toEqual([]);
+  });
+});
+
+describe("painted pictures", () => {
+  // Every preview and example the screen names is a PNG in public/ (painted by
+  // scripts/make-painting-pictures.sh).
+  const files = [...STYLE_PRESETS.map((p) => p.preview), ...EXAMPLES.map((e) => e.picture)];
+
+  it("exist as PNG files for all 16 presets and 17 examples", () => {
+    expect(files).toHaveLength(33);
+    const notPng = files.filter((file) => {
+      try {
+        const bytes = readFileSync(path.resolve(__dirname, "../../public", `.${file}`));
+        return bytes.subarray(1, 4).toString("latin1") !== "PNG";
+      } catch {
+        return true;
+      }
+    });
+    expect(notPng).toEqual([]);
   });
 });
