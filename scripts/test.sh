@@ -11,6 +11,7 @@ SUITES=(
   "C++ units, contracts and host window|ctest --test-dir build --output-on-failure --timeout 600"
   "front-end units|[ ! -f web/package.json ] || npm --prefix web run --silent test"
   "end to end|[ ! -f web/package.json ] || npm --prefix web run --silent e2e"
+  "desktop package (installs and removes it)|bash scripts/test-package.sh"
 )
 
 passed=0 failed=0 failures=()

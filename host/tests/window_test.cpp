@@ -324,6 +324,27 @@ TEST_F(host_window_test_with_wm, maximised_or_fullscreen_at_close_reopens_so_and
   }
 }
 
+// One instance per profile: a second start brings the first (here minimised) window forward
+// and ends, so two programs never share the profile's files.
+TEST_F(host_window_test_with_wm, a_second_start_brings_the_first_window_forward_and_ends) {
+  auto first = start();
+  const Window w = open_main(*first);
+  ASSERT_NE(w, 0u);
+  std::this_thread::sleep_for(500ms);
+  x_.iconify(w);
+  for (int i = 0; i < 50 && x_.viewable(w); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_FALSE(x_.viewable(w)) << "openbox did not minimise the window";
+
+  auto second = start();
+  const auto code = second->wait(30s);
+  ASSERT_TRUE(code) << "the second start kept running";
+  EXPECT_EQ(*code, 0);
+  EXPECT_NE(second->stderr_text().find("already running"), std::string::npos) << second->stderr_text();
+  for (int i = 0; i < 100 && !x_.viewable(w); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(x_.viewable(w)) << "the first window did not come forward";
+  close_main(*first, w);
+}
+
 TEST_F(host_window_test, without_a_display_the_host_ends_with_a_fatal_message) {
   HostProcess host(QUORVEL_FIXTURE_HOST, home_, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
   const auto code = host.wait(30s);

@@ -110,6 +110,16 @@ void X11Driver::move_resize(Window w, const Geometry& g) {
   XFlush(display_);
 }
 
+void X11Driver::iconify(Window w) {
+  XIconifyWindow(display_, w, DefaultScreen(display_));
+  XFlush(display_);
+}
+
+bool X11Driver::viewable(Window w) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display_, w, &attributes) && attributes.map_state == IsViewable;
+}
+
 void X11Driver::request_close(Window w) {
   XEvent event{};
   event.xclient.type = ClientMessage;

@@ -36,6 +36,9 @@ class X11Driver {
   // Asks the window manager to add or remove "maximized" or "fullscreen", as its title-bar
   // buttons and menus do.
   void change_wm_state(Window w, bool add, const std::string& state);
+  // Minimises the window as the window manager's button does; whether it is shown now.
+  void iconify(Window w);
+  bool viewable(Window w);
   // Sends WM_DELETE_WINDOW, as the close button of a window manager does.
   void request_close(Window w);
   // The CLIPBOARD selection as UTF-8 text, or nullopt when nobody owns it.
