@@ -87,6 +87,20 @@ export function upscaleBody(input: PluginInput, upscaler: string, imageBase64: s
 }
 
 /**
+ * The ids the server gave the pictures it kept, when it says them (the local services'
+ * proxy does, a plain web UI does not): aligned with `picturesOfAnswer`, else undefined.
+ */
+export function idsOfAnswer(answer: unknown, upscale: boolean, batchSize: number): string[] | undefined {
+  const ids = (answer as { ids?: unknown })?.ids;
+  if (!Array.isArray(ids) || !ids.every((id) => typeof id === "string" || typeof id === "number")) return undefined;
+  const all = ids.map(String);
+  const kept = picturesOfAnswer(answer, upscale, batchSize).length;
+  if (all.length === kept) return all;
+  if (!upscale && all.length === kept + 1) return all.slice(1);
+  return undefined;
+}
+
+/**
  * The Base64 pictures of an answer. Some servers put a grid of the whole batch first;
  * a list longer than the batch loses its first element.
  */

@@ -125,6 +125,18 @@ describe("answers", () => {
   });
 
   it.each([
+    { answer: { images: [PNG_RED, PNG_BLUE], ids: ["a1", "a2"] }, batch: 2, ids: ["a1", "a2"] },
+    { answer: { images: [PNG_RED, PNG_BLUE, PNG_BLUE], ids: ["grid", 7, 8] }, batch: 2, ids: ["7", "8"] },
+    { answer: { images: [PNG_RED], ids: ["x", "y", "z"] }, batch: 1, ids: undefined },
+    { answer: { images: [PNG_RED] }, batch: 1, ids: undefined },
+  ])("takes the server's picture ids when they line up: $ids", async ({ answer, batch, ids }) => {
+    server.answer("POST", "/sdapi/v1/txt2img", { body: answer });
+    const result = await plugin().createStableDiffusionImages(input(), batch);
+    if (ids) expect(result.images.map((i) => i.id)).toEqual(ids);
+    else expect(result.images.every((i) => /^\d+$/.test(i.id))).toBe(true);
+  });
+
+  it.each([
     { answer: { raw: "<html>busy</html>", body: null }, message: "the image server's answer is not JSON" },
     { answer: { body: { nothing: true } }, message: "the image server's answer has no images" },
     { answer: { status: 400, body: { success: false, message: "batch_size must be at most 10" } }, message: "batch_size must be at most 10" },

@@ -5,6 +5,7 @@ import {
   DEFAULT_CFG_SCALE,
   DEFAULT_STEPS,
   generationBody,
+  idsOfAnswer,
   isUpscaleRequest,
   picturesOfAnswer,
   sdPath,
@@ -93,11 +94,13 @@ export function createPaintingPlugin(options: PaintingPluginOptions) {
         : generationBody(input, count, initBase64);
       const answer = await webui.postImages(fetchFn, base, sdPath(input), body);
       const pictures = picturesOfAnswer(answer, upscale, count);
+      // With the server's own ids a picture made now can be deleted on the server too.
+      const ids = idsOfAnswer(answer, upscale, count);
       const createdAt = now();
       return {
         id: numericId(),
-        images: pictures.map((picture) => ({
-          id: numericId(),
+        images: pictures.map((picture, index) => ({
+          id: ids?.[index] ?? numericId(),
           createdAt,
           blob: base64ToBlob(picture, "image/jpeg"),
           input: { ...input, initialImage: undefined },
