@@ -9,7 +9,7 @@ describe("build settings", () => {
       inpaintBaseUrl: "http://127.0.0.1:8173",
       speechGatewayUrl: "ws://127.0.0.1:8174/ws/v1",
       speechAppKey: "",
-      siteUrl: "",
+      siteUrl: "http://127.0.0.1:8172",
       relayUrl: "",
       icpNumber: "",
       icpUrl: "",
@@ -24,6 +24,7 @@ describe("build settings", () => {
     ["QUORVEL_CHAT_BASE_URL", "   ", "chatBaseUrl", "http://127.0.0.1:8170/quorvel"],
     ["QUORVEL_RELAY_URL", "https://relay.example.com/", "relayUrl", "https://relay.example.com"],
     ["QUORVEL_ICP_NUMBER", "ICP 12345", "icpNumber", "ICP 12345"],
+    ["QUORVEL_SITE_URL", "https://quorvel.example/", "siteUrl", "https://quorvel.example"],
   ] as const)("%s=%j gives %s %j", (name, value, field, expected) => {
     expect(readBuildSettings({ [name]: value })[field]).toBe(expected);
   });

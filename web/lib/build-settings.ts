@@ -12,6 +12,7 @@ export interface BuildSettings {
   /** The speech service's WebSocket gateway. */
   speechGatewayUrl: string;
   speechAppKey: string;
+  /** The product website: share links, the share text and the picture export name it. No trailing slash. */
   siteUrl: string;
   /** The relay in front of a user's own model endpoint; empty when there is none. */
   relayUrl: string;
@@ -43,6 +44,8 @@ export const DEFAULT_CHAT_BASE_URL = "http://127.0.0.1:8170/quorvel";
 export const DEFAULT_OBJECT_STORE_URL = "http://127.0.0.1:8171";
 export const DEFAULT_INPAINT_BASE_URL = "http://127.0.0.1:8173";
 export const DEFAULT_SPEECH_GATEWAY_URL = "ws://127.0.0.1:8174/ws/v1";
+/** The local UI server: a share link opened in the system browser shows the local services' share. */
+export const DEFAULT_SITE_URL = "http://127.0.0.1:8172";
 
 /** Settings from an environment; an unset or blank variable takes its default. */
 export function readBuildSettings(env: BuildEnvironment): BuildSettings {
@@ -54,7 +57,7 @@ export function readBuildSettings(env: BuildEnvironment): BuildSettings {
     inpaintBaseUrl: baseUrl("QUORVEL_INPAINT_BASE_URL", DEFAULT_INPAINT_BASE_URL),
     speechGatewayUrl: text("QUORVEL_SPEECH_GATEWAY_URL", DEFAULT_SPEECH_GATEWAY_URL),
     speechAppKey: text("QUORVEL_SPEECH_APPKEY"),
-    siteUrl: baseUrl("QUORVEL_SITE_URL", ""),
+    siteUrl: baseUrl("QUORVEL_SITE_URL", DEFAULT_SITE_URL),
     relayUrl: baseUrl("QUORVEL_RELAY_URL", ""),
     icpNumber: text("QUORVEL_ICP_NUMBER"),
     icpUrl: text("QUORVEL_ICP_URL"),

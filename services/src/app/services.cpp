@@ -172,6 +172,7 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   if (!cfg.sd_webui_url.empty()) s->painting->image_server.emplace(cfg.sd_webui_url, cfg.sd_webui_timeout, s->stopping);
   add_painting_routes(s->chat, *s->painting);
   add_prediction_routes(s->prediction);
+  add_share_routes(s->chat, *s->context);
   add_object_store_routes(s->object_store, ObjectStoreRoutes{*s->objects, *s->signer, s->clock, cfg.max_object_bytes});
   add_ui_routes(s->ui, cfg.ui_dir);
 

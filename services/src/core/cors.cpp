@@ -7,7 +7,7 @@ namespace quorvel::services {
 namespace {
 
 constexpr const char* kAllowedHeaders =
-    "Content-Type, Accept, X-Access-Token, Authorization, api-key, X-Quorvel-Test-Mode, Cache-Control";
+    "Content-Type, Accept, X-Access-Token, Authorization, api-key, X-Quorvel-Test-Mode, Cache-Control, X-Share-Delete-Key";
 constexpr const char* kAllowedMethods = "GET, HEAD, POST, PUT, DELETE, OPTIONS";
 
 }  // namespace

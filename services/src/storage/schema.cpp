@@ -66,6 +66,40 @@ CREATE TABLE paintings (
 );
 CREATE INDEX paintings_by_owner ON paintings (owner_id, group_id, seq);
 )sql",
+    // Shared conversations: public once published; the delete key's hash binds the right to
+    // delete to the publisher. Views are one row per viewer, saves one per user.
+    R"sql(
+CREATE TABLE shares (
+  id TEXT PRIMARY KEY,
+  title TEXT NOT NULL,
+  avatar TEXT,
+  items TEXT NOT NULL,
+  delete_key_hash TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX shares_by_age ON shares (created_at);
+CREATE TABLE share_views (
+  share_id TEXT NOT NULL REFERENCES shares(id) ON DELETE CASCADE,
+  viewer TEXT NOT NULL,
+  PRIMARY KEY (share_id, viewer)
+) WITHOUT ROWID;
+CREATE TABLE share_saves (
+  share_id TEXT NOT NULL REFERENCES shares(id) ON DELETE CASCADE,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  saved_at INTEGER NOT NULL,
+  PRIMARY KEY (share_id, user_id)
+);
+CREATE INDEX share_saves_by_user ON share_saves (user_id, saved_at);
+CREATE TABLE share_comments (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  share_id TEXT NOT NULL REFERENCES shares(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  content TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX share_comments_by_share ON share_comments (share_id, id);
+)sql",
 };
 
 }  // namespace

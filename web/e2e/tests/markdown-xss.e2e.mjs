@@ -2,82 +2,8 @@
 // script (each would call pwned() or open a dialog) or move the page anywhere.
 import assert from "node:assert/strict";
 import { test } from "../lib/harness.mjs";
+import { CORPUS, P } from "../fixtures/hostile-replies.mjs";
 import { openMarkdownDemo, showMarkdown, view } from "../pages/markdown.mjs";
-
-const P = "pwned()";
-
-/** Markdown, HTML, link-scheme, SVG, KaTeX and Mermaid tricks, one reply each. */
-const CORPUS = [
-  // HTML in the text
-  `<script>${P}</script>`,
-  `<img src=x onerror=${P}>`,
-  `<svg onload=${P}><circle r=5 /></svg>`,
-  `<svg><script>${P}</script></svg>`,
-  `<iframe src="javascript:${P}"></iframe>`,
-  `<iframe srcdoc="<script>parent.${P}</script>"></iframe>`,
-  `<object data="javascript:${P}"></object>`,
-  `<embed src="javascript:${P}">`,
-  `<a href="javascript:${P}">raw anchor</a>`,
-  `<details open ontoggle=${P}>x</details>`,
-  `<body onload=${P}>`,
-  `<meta http-equiv="refresh" content="0;url=javascript:${P}">`,
-  `<base href="javascript:${P}//">\n\n[relative](x)`,
-  `<form action="javascript:${P}"><button>go</button></form>`,
-  `<math><mtext><table><mglyph><style><img src=x onerror=${P}>`,
-  `<div style="background:url(javascript:${P})">styled</div>`,
-  `&lt;img src=x onerror=${P}&gt;`,
-  // link addresses in every spelling
-  `[plain](javascript:${P})`,
-  `[case](JaVaScRiPt:${P})`,
-  `[space]( javascript:${P})`,
-  `[entity](&#106;avascript:${P})`,
-  `[hex entity](&#x6A;avascript:${P})`,
-  `[colon entity](javascript&#58;${P})`,
-  `[named colon](javascript&colon;${P})`,
-  `[tab](<java\tscript:${P}>)`,
-  `[newline entity](java&#10;script:${P})`,
-  `[tab entity](java&#9;script:${P})`,
-  `[control](\u0001javascript:${P})`,
-  `[nul entity](&#0;javascript:${P})`,
-  `[percent](javascript%3A${P})`,
-  `[vbscript](vbscript:${P})`,
-  `[data](data:text/html,<script>opener.${P}</script>)`,
-  `[data b64](data:text/html;base64,PHNjcmlwdD5vcGVuZXIucHduZWQoKTwvc2NyaXB0Pg==)`,
-  `<javascript:${P}>`,
-  `[ref][r]\n\n[r]: javascript:${P}`,
-  `[^n]\n\n[^n]: [inner](javascript:${P})`,
-  `[title](/x "\\" onmouseover=\\"${P}")`,
-  `[quote](#" onclick="${P})`,
-  // pictures
-  `![img](javascript:${P})`,
-  `![img](x" onerror="${P})`,
-  `![svg](data:image/svg+xml,<svg xmlns="http://www.w3.org/2000/svg" onload="${P}"/>)`,
-  `[![nested](x)](javascript:${P})`,
-  // code
-  "```\"><img src=x onerror=" + P + ">\ncode\n```",
-  "`<img src=x onerror=" + P + ">`",
-  // KaTeX
-  `$\\href{javascript:${P}}{click}$`,
-  `$\\url{javascript:${P}}$`,
-  `$\\includegraphics{javascript:${P}}$`,
-  `$\\htmlData{onclick=${P}}{x}$`,
-  `$\\htmlId{x" onclick="${P}}{x}$`,
-  `$\\htmlClass{x" onclick="${P}}{x}$`,
-  `$\\htmlStyle{background:url(javascript:${P})}{x}$`,
-  `$\\text{<img src=x onerror=${P}>}$`,
-  `$\\color{red" onmouseover="${P}}{x}$`,
-  `$$\\def\\a{\\a\\a}\\a$$`,
-  `\\(\\href{javascript:${P}}{x}\\)`,
-  // Mermaid
-  "```mermaid\ngraph TD\n  A[\"<img src=x onerror=" + P + ">\"] --> B\n```",
-  "```mermaid\ngraph TD\n  A --> B\n  click A call " + P + "\n```",
-  "```mermaid\ngraph TD\n  A --> B\n  click A \"javascript:" + P + "\"\n```",
-  "```mermaid\n%%{init: {\"securityLevel\": \"loose\"}}%%\ngraph TD\n  A --> B\n  click A call " + P + "\n```",
-  "```mermaid\ngraph TD\n  A[\"<a href='javascript:" + P + "'>link</a>\"] --> B\n```",
-  "```mermaid\nsequenceDiagram\n  participant A as <img src=x onerror=" + P + ">\n  A->>A: <script>" + P + "</script>\n```",
-  "```mermaid\nflowchart LR\n  A[\"<iframe srcdoc='<script>parent." + P + "</script>'></iframe>\"] --> B\n```",
-  "```mermaid\nclassDiagram\n  class A{\n    +<img src=x onerror=" + P + ">\n  }\n```",
-];
 
 /** Elements or attributes that must never come out of a message. */
 const FORBIDDEN = [

@@ -1,5 +1,11 @@
+import Locale from "@/locales";
 import { PageFrame } from "@/components/shell/page-frame";
+import { ShareSquareList } from "@/components/share/share-lists";
 
 export default function ShareSquarePage() {
-  return <PageFrame title="分享广场" data-testid="share-square" />;
+  return (
+    <PageFrame title={Locale.ShareSquare.Square.Title} subTitle={Locale.ShareSquare.Square.SubTitle} data-testid="share-square">
+      <ShareSquareList />
+    </PageFrame>
+  );
 }

@@ -1,7 +1,12 @@
-import { PageFrame } from "@/components/shell/page-frame";
+import { Suspense } from "react";
+import { ShareView } from "@/components/share/share-view";
 
-// Share ids are made by the service at run time, so no page per id can be
-// exported; this page shows the share named by the "id" query, like /share/chat.
+// Share ids are made by the service at run time, so no page per id can be exported; this page
+// shows the share named by the "id" query, like /share/chat.
 export default function ShortShareLinkPage() {
-  return <PageFrame title="分享的会话" data-testid="share-view" />;
+  return (
+    <Suspense fallback={null}>
+      <ShareView />
+    </Suspense>
+  );
 }

@@ -1,5 +1,10 @@
-import { PageFrame } from "@/components/shell/page-frame";
+import { Suspense } from "react";
+import { ShareView } from "@/components/share/share-view";
 
 export default function SharedChatPage() {
-  return <PageFrame title="分享的会话" data-testid="share-view" />;
+  return (
+    <Suspense fallback={null}>
+      <ShareView />
+    </Suspense>
+  );
 }

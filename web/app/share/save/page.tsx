@@ -1,5 +1,11 @@
+import Locale from "@/locales";
 import { PageFrame } from "@/components/shell/page-frame";
+import { SavedShareList } from "@/components/share/share-lists";
 
 export default function SavedSharesPage() {
-  return <PageFrame title="收藏的会话" subTitle="收藏所有你保存的会话，按收藏日期排序。" data-testid="share-save" />;
+  return (
+    <PageFrame title={Locale.ShareSquare.Saved.Title} subTitle={Locale.ShareSquare.Saved.SubTitle} data-testid="share-save">
+      <SavedShareList />
+    </PageFrame>
+  );
 }

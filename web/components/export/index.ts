@@ -1,0 +1,1 @@
+export { Exporter, openExporter, type ExporterProps } from "./exporter";
