@@ -9,7 +9,23 @@ import { getHostBridge } from "@/lib/host-bridge";
 /** Stands in for a picture that cannot be fetched (an emoji set offline), so the rest still renders. */
 const EMPTY_PICTURE = "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
 
-const OPTIONS = { imagePlaceholder: EMPTY_PICTURE, backgroundColor: "#ffffff", cacheBust: false };
+/**
+ * Pictures that cannot be drawn into the PNG are left out: a reply may carry any address
+ * (script addresses, SVG data), and one such picture would fail the whole card.
+ */
+export function drawable(node: Node): boolean {
+  if (!(node instanceof HTMLImageElement)) return true;
+  const src = node.getAttribute("src") ?? "";
+  if (/^data:image\/(png|jpe?g|gif|webp);/i.test(src)) return true;
+  try {
+    const url = new URL(src, window.location.href);
+    return (url.protocol === "http:" || url.protocol === "https:" || url.protocol === "blob:") && node.complete && node.naturalWidth > 0;
+  } catch {
+    return false;
+  }
+}
+
+const OPTIONS = { imagePlaceholder: EMPTY_PICTURE, backgroundColor: "#ffffff", cacheBust: false, filter: drawable };
 
 export const PNG_FILTERS = [
   { name: "PNG Files", extensions: ["png"] },

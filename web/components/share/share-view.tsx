@@ -87,7 +87,9 @@ export function ShareView() {
   const panelOpen = Boolean(id && (position !== undefined || single));
 
   return (
-    <div className="flex min-h-full flex-col" data-testid="share-view">
+    // On wide windows the comment panel takes the right edge; the conversation and its bar
+    // make room for it rather than hide under it.
+    <div className={cn("flex min-h-full flex-col", panelOpen && !narrow && "pr-[380px]")} data-testid="share-view">
       <div className="px-4 py-3">
         <Link href="/share" className="inline-flex items-center gap-1 rounded-md px-2 py-1 text-sm hover:bg-hover">
           <ArrowLeft size={16} />

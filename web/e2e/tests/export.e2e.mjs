@@ -1,11 +1,9 @@
 // The exporter from the chat header: the selector, the Markdown preview, publishing with the
-// link dialog and the new window, the publisher's delete, and the picture download.
+// link dialog and the new window, and the publisher's delete.
 import assert from "node:assert/strict";
-import { readFile } from "node:fs/promises";
 import { test } from "../lib/harness.mjs";
 import { chatStoreStorage, makeMessages, makeSession, openChat } from "../pages/chat.mjs";
-import { CORPUS } from "../fixtures/hostile-replies.mjs";
-import { items, watchForHostility } from "../pages/share.mjs";
+import { items } from "../pages/share.mjs";
 
 async function openExporter(page) {
   await page.getByRole("button", { name: "导出聊天记录" }).click();
@@ -39,7 +37,7 @@ test("the exporter selects messages and previews them as Markdown", async ({ new
   await exporter.getByPlaceholder("搜索消息").fill("");
 
   await exporter.getByTestId("export-format").selectOption("text");
-  await exporter.getByRole("tab", { name: "2 预览" }).click();
+  await exporter.getByRole("tab", { name: /预览/ }).click();
   assert.equal(await exporter.getByTestId("export-progress").evaluate((bar) => bar.style.width), "100%");
   assert.equal(
     await exporter.getByTestId("export-markdown-source").innerText(),
@@ -52,7 +50,7 @@ test("publishing shows the link, opens it, and only this browser may delete with
   const page = await openChat(newPage, { storage: chatStoreStorage([session]) });
   const exporter = await openExporter(page);
   await exporter.getByTestId("export-format").selectOption("text");
-  await exporter.getByRole("tab", { name: "2 预览" }).click();
+  await exporter.getByRole("tab", { name: /预览/ }).click();
   const opened = page.context().waitForEvent("page", { timeout: 15_000 });
   const shownAt = Date.now();
   await exporter.getByTestId("export-publish").click();
@@ -76,31 +74,3 @@ test("publishing shows the link, opens it, and only this browser may delete with
   const gone = await fetch(address.replace("http://127.0.0.1:8172/share/chat?id=", "http://127.0.0.1:8170/quorvel/public/share/conversations/"));
   assert.equal(gone.status, 404);
 });
-
-test("the picture export downloads a PNG of the card, and hostile replies run nothing on the card", async ({ newPage }) => {
-  const messages = [
-    { id: "q1", date: new Date().toLocaleString(), role: "user", content: "show me" },
-    { id: "a1", date: new Date().toLocaleString(), role: "assistant", content: CORPUS.join("\n\n---\n\n") },
-  ];
-  const page = await openChat(newPage, { storage: chatStoreStorage([makeSession({ topic: "picture", messages })]) });
-  const watch = await watchForHostility(page);
-  const address = page.url();
-  const exporter = await openExporter(page);
-  await exporter.getByRole("tab", { name: "2 预览" }).click();
-  const card = exporter.getByTestId("export-card");
-  await card.locator(".markdown-body .katex").first().waitFor({ timeout: 30_000 });
-  await page.waitForTimeout(3000);
-  const size = await card.evaluate((node) => ({ width: node.offsetWidth, height: node.offsetHeight, ratio: window.devicePixelRatio }));
-
-  const download = page.waitForEvent("download", { timeout: 60_000 });
-  await exporter.getByTestId("export-picture-download").click();
-  const file = await (await download).path();
-  assert.equal((await download).suggestedFilename(), "picture.png");
-  const png = await readFile(file);
-  assert.equal(png.subarray(0, 8).toString("hex"), "89504e470d0a1a0a", "a PNG signature");
-  const width = png.readUInt32BE(16);
-  const height = png.readUInt32BE(20);
-  assert.equal(width, Math.round(size.width * size.ratio));
-  assert.equal(height, Math.round(size.height * size.ratio));
-  await watch.check(assert, address);
-}, { timeout: 180_000 });

@@ -6,9 +6,11 @@ import { CORPUS, P } from "../fixtures/hostile-replies.mjs";
 import { items, publish, watchForHostility } from "../pages/share.mjs";
 
 const VIEW = "[data-testid=share-view]";
-const FORBIDDEN = ["script", "iframe", "object", "embed", "form", "base", "meta", "style", "svg", 'a[href^="javascript:" i]', 'a[href^="data:" i]', 'a[href^="vbscript:" i]']
-  .map((selector) => `${VIEW} ${selector}`)
-  .join(", ");
+const FORBIDDEN = [
+  ...["script", "iframe", "object", "embed", "form", "base", "meta", "style", 'a[href^="javascript:" i]', 'a[href^="data:" i]', 'a[href^="vbscript:" i]'].map((s) => `${VIEW} ${s}`),
+  // The page's own icons are SVG; an answer may hold none.
+  `${VIEW} [data-testid=share-answer] svg`,
+].join(", ");
 
 test(
   "no hostile shared answer runs script or navigates, even when its links are clicked",

@@ -12,7 +12,7 @@ test("the square lists shared conversations as cards that lead to the share view
   assert.match(await card.innerText(), /创建于 .*以前/);
   assert.match(await card.innerText(), /0 查看/);
   await card.getByTestId("share-card-title").click();
-  await page.waitForURL(`**/share/chat?id=${id}`);
+  await page.waitForURL((url) => url.pathname === "/share/chat" && url.search === `?id=${id}`);
   await items(page).first().waitFor();
   assert.deepEqual(await items(page).evaluateAll((blocks) => blocks.map((b) => b.dataset.from)), ["human", "gpt"]);
 });
@@ -29,7 +29,7 @@ test("five comments on one item show three pictures and +2; the panel keeps its 
   assert.equal(await items(page).nth(0).getByTestId("commenter").count(), 0);
 
   await second.getByTestId("comment-open").click();
-  await page.waitForURL(`**/share/chat?position=2&id=${id}`);
+  await page.waitForURL((url) => url.search === `?position=2&id=${id}`);
   const panel = page.getByTestId("comment-panel");
   assert.equal(await panel.getByTestId("comment-card").count(), 5);
   // Comments are plain text: the markup shows as typed.
@@ -38,10 +38,10 @@ test("five comments on one item show three pictures and +2; the panel keeps its 
   assert.match(await items(page).nth(0).getAttribute("class"), /opacity-30/);
 
   await panel.getByText("查看评论").first().click();
-  await page.waitForURL(/comment=/);
+  await page.waitForURL((url) => url.searchParams.has("comment"));
   assert.equal(await panel.getByTestId("comment-input").count(), 0, "no form with a single comment");
   await panel.getByText("返回评论").click();
-  await page.waitForURL(`**/share/chat?id=${id}`);
+  await page.waitForURL((url) => url.search === `?id=${id}`);
   assert.equal(await page.getByTestId("comment-panel").count(), 0);
 });
 
@@ -86,11 +86,12 @@ test("the views count once however often the page reloads", async ({ newPage, ur
 
 test("a read that fails leaves the page empty and does not loop", async ({ newPage }) => {
   const page = await newPage({ width: 1280, height: 800, path: "/share/chat?id=doesnotexist" });
-  let reads = 0;
-  page.on("request", (request) => request.url().includes("/share/conversations/doesnotexist") && reads++);
   await page.getByTestId("share-view").waitFor();
   await page.waitForTimeout(1500);
+  let reads = 0;
+  page.on("request", (request) => request.url().includes("/share/conversations/doesnotexist") && reads++);
+  await page.waitForTimeout(3000);
   assert.equal(await items(page).count(), 0);
   assert.equal(await page.getByTestId("share-bottom-bar").count(), 0);
-  assert.ok(reads <= 2, `no read loop (${reads} reads)`);
+  assert.equal(reads, 0, "nothing is read again on its own");
 });

@@ -1,0 +1,174 @@
+// Benchmarks of export and share in Chromium, against the exported front end and the real
+// local services (started here on the default ports, which must be free: run it inside a
+// network namespace on a shared machine).
+//
+// 1. picture: a conversation of 200 messages (code, math, a table in every reply) is stored,
+//    the exporter's picture preview is opened, and "download" renders the card to PNG; the
+//    time from the click to the finished file and the peak JS heap (sampled every 50 ms
+//    through the DevTools protocol) are printed, with the PNG's size.
+// 2. square: 1,000 conversations are published, "/share" is loaded, and the time until all
+//    1,000 cards are drawn is measured; then the page is scrolled to the end in 40 steps,
+//    one per frame, counting long tasks and the worst frame.
+//
+//   node bench/web/share.mjs [--ui-dir DIR] [--messages N] [--shares N] [--runs N]
+//
+// Nothing here asserts: it measures and prints.
+import { readFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { parseArgs } from "node:util";
+import { launchChromium } from "../../web/e2e/lib/browser.mjs";
+import { startServices } from "../../web/e2e/lib/services.mjs";
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const { values: args } = parseArgs({
+  options: {
+    "ui-dir": { type: "string", default: path.join(repoRoot, "out") },
+    binary: { type: "string", default: path.join(repoRoot, "build/services/quorvel-services") },
+    messages: { type: "string", default: "200" },
+    shares: { type: "string", default: "1000" },
+    runs: { type: "string", default: "3" },
+  },
+});
+
+const reply = (i) =>
+  `Answer ${i}: a **bold** point and $e^{i\\pi} + 1 = 0$.\n\n\`\`\`ts\nexport function f${i}(x: number) {\n  return x * ${i};\n}\n\`\`\`\n\n| n | square |\n|---|---|\n| ${i} | ${i * i} |\n| ${i + 1} | ${(i + 1) * (i + 1)} |`;
+
+function storedConversation(count) {
+  const messages = Array.from({ length: count }, (_, i) => ({
+    id: `m${i}`,
+    date: new Date().toLocaleString(),
+    role: i % 2 === 0 ? "user" : "assistant",
+    content: i % 2 === 0 ? `Question ${i}: how does this work?` : reply(i),
+  }));
+  const session = {
+    id: "bench-session",
+    topic: "bench",
+    memoryPrompt: "",
+    messages,
+    stat: { tokenCount: 0, wordCount: 0, charCount: 0 },
+    lastUpdate: Date.now(),
+    lastSummarizeIndex: 0,
+    mask: { id: "bench-agent", avatar: "gpt-bot", name: "bench", context: [], lang: "cn", builtin: false, createdAt: Date.now(), syncGlobalConfig: true },
+  };
+  return JSON.stringify({ state: { sessions: [session], currentSessionIndex: 0 }, version: 3.1 });
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
+
+async function pictureRun(browser, ui, count) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+  await context.addInitScript((stored) => {
+    if (!localStorage.getItem("chat-store")) localStorage.setItem("chat-store", stored);
+  }, storedConversation(count));
+  const page = await context.newPage();
+  await page.goto(`${ui}/chat`);
+  await page.getByRole("button", { name: "导出聊天记录" }).click();
+  await page.getByRole("tab", { name: /预览/ }).click();
+  const card = page.getByTestId("export-card");
+  await page.waitForFunction(
+    (n) => {
+      const node = document.querySelector("[data-testid=export-card]");
+      return node && node.querySelectorAll(".markdown-body").length === n && !node.querySelector("[data-testid=markdown-loading]");
+    },
+    count,
+    { timeout: 300_000 },
+  );
+  const cdp = await context.newCDPSession(page);
+  let peak = 0;
+  let sampling = true;
+  const sampler = (async () => {
+    while (sampling) {
+      const { usedSize } = await cdp.send("Runtime.getHeapUsage");
+      peak = Math.max(peak, usedSize);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  })();
+  const before = (await cdp.send("Runtime.getHeapUsage")).usedSize;
+  const size = await card.evaluate((node) => `${node.offsetWidth}×${node.offsetHeight} CSS px`);
+  const started = Date.now();
+  const download = page.waitForEvent("download", { timeout: 600_000 });
+  await page.getByTestId("export-picture-download").click();
+  const file = await (await download).path();
+  const ms = Date.now() - started;
+  sampling = false;
+  await sampler;
+  const bytes = readFileSync(file).length;
+  await context.close();
+  return { ms, peak, before, bytes, size };
+}
+
+async function squareRun(browser, ui) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  await page.addInitScript(() => {
+    window.__longTasks = [];
+    new PerformanceObserver((list) => list.getEntries().forEach((e) => window.__longTasks.push(e.duration))).observe({ type: "longtask", buffered: true });
+  });
+  const started = Date.now();
+  await page.goto(`${ui}/share`);
+  await page.waitForFunction((n) => document.querySelectorAll("[data-testid=share-card]").length >= n, Number(args.shares), { timeout: 300_000, polling: "raf" });
+  const firstRender = Date.now() - started;
+  const loadTasks = await page.evaluate(() => window.__longTasks.splice(0));
+  const frames = await page.evaluate(async () => {
+    const scroller = [...document.querySelectorAll("*")].find((el) => el.scrollHeight > el.clientHeight + 1000 && /(auto|scroll)/.test(getComputedStyle(el).overflowY)) ?? document.scrollingElement;
+    const steps = 40;
+    const end = scroller.scrollHeight - scroller.clientHeight;
+    const times = [];
+    let last = performance.now();
+    for (let i = 1; i <= steps; i++) {
+      scroller.scrollTop = (end * i) / steps;
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      const now = performance.now();
+      times.push(now - last);
+      last = now;
+    }
+    return times;
+  });
+  const scrollTasks = await page.evaluate(() => window.__longTasks.splice(0));
+  await context.close();
+  return { firstRender, loadTasks, frames, scrollTasks };
+}
+
+async function publishMany(chat, count) {
+  for (let i = 0; i < count; i++) {
+    const response = await fetch(`${chat}/public/share/conversations`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ avatar: null, title: `Shared conversation ${i}: a question of moderate length`, content: { items: [{ from: "human", value: `q${i}` }, { from: "gpt", value: `a${i}` }] } }),
+    });
+    if (!response.ok) throw new Error(`publish ${i}: ${response.status}`);
+  }
+}
+
+const services = await startServices({ binary: args.binary, uiDir: args["ui-dir"], ports: { chat: 8170, objectStore: 8171, ui: 8172 } });
+const browser = await launchChromium();
+try {
+  console.log(`machine: ${os.cpus().length} cores, load ${os.loadavg().map((l) => l.toFixed(1)).join(" ")}`);
+  const runs = Number(args.runs);
+  const pictures = [];
+  for (let i = 0; i < runs; i++) pictures.push(await pictureRun(browser, services.urls.ui, Number(args.messages)));
+  const p = pictures[0];
+  console.log(
+    `picture export, ${args.messages} messages (card ${p.size}): median ${median(pictures.map((r) => r.ms))} ms ` +
+      `(runs ${pictures.map((r) => r.ms).join(", ")}), peak JS heap ${mb(Math.max(...pictures.map((r) => r.peak)))} ` +
+      `(before the export ${mb(p.before)}), PNG ${mb(p.bytes)}`,
+  );
+
+  await publishMany(services.urls.chat, Number(args.shares));
+  const squares = [];
+  for (let i = 0; i < runs; i++) squares.push(await squareRun(browser, services.urls.ui));
+  const worst = (r) => Math.max(...r.frames);
+  console.log(
+    `square, ${args.shares} conversations: first render median ${median(squares.map((r) => r.firstRender))} ms ` +
+      `(runs ${squares.map((r) => r.firstRender).join(", ")}), long tasks while loading ${squares.map((r) => r.loadTasks.length).join("/")} ` +
+      `(longest ${Math.round(Math.max(0, ...squares.flatMap((r) => r.loadTasks)))} ms); scrolling 40 frames: median frame ` +
+      `${median(squares.flatMap((r) => r.frames)).toFixed(1)} ms, worst ${Math.max(...squares.map(worst)).toFixed(1)} ms, ` +
+      `long tasks ${squares.map((r) => r.scrollTasks.length).join("/")}`,
+  );
+} finally {
+  await browser.close();
+  await services.stop?.();
+}
