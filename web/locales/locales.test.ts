@@ -99,7 +99,15 @@ const KEYS_BY_GROUP: [string, string][] = [
   ["URLCommand", "Code, Settings"],
   ["UI", "Confirm, Cancel, Close, Create, Edit, Export, Import, Sync, Config"],
   ["Exporter.Description", "Title"],
-  ["Exporter", "Model, Messages, Topic, Time"],
+  ["Exporter", "Model, Messages, Topic, Time, Empty, ShareFailed"],
+  ["Exporter.Card", "Title, SharedFrom"],
+  ["ShareSquare", "Back, CreatedAt, Views, Comments, Item"],
+  ["ShareSquare.Square", "Title, SubTitle"],
+  ["ShareSquare.Saved", "Title, SubTitle"],
+  ["ShareSquare.Save", "Tip, Saved, SeeAll, Removed, Failed"],
+  ["ShareSquare.Comment", "Title, BackToList, Close, Open, Empty, EmptyHint, PlaceholderPosition, PlaceholderReply, Send, Count"],
+  ["ShareSquare.Bar", "Credit, Copy, Copied, ViewCount, DeleteTip, Delete, DeleteFailed"],
+  ["ShareSquare.DeleteNotice", "Title, Body, Ok, Never"],
   ["Inpaint", "UploadImage, Pan, Cancel, DecreaseBrushSize, IncreaseBrushSize, ViewOriginalImage, Undo, Redo, Copy, Past, InpaintManual, ToggleHotkeys, ToggleSettings, ToggleFileManager"],
   ["Inpaint.Plugin", "RemoveBG, animeSeg, RealESRGAN, GFPGAN, InteractiveSeg, RestoreFormer"],
   ["Inpaint.Settings", "Title, EnableManualInpaint, Model"],
@@ -134,8 +142,8 @@ describe("locale tables", () => {
   it.each([
     ["cn", cn],
     ["en", en],
-  ])("%s has exactly the agreed 408 leaves", (_name, table) => {
-    expect(EXPECTED_LEAVES).toHaveLength(408);
+  ])("%s has exactly the agreed 447 leaves", (_name, table) => {
+    expect(EXPECTED_LEAVES).toHaveLength(447);
     expect([...leaves(table).keys()].sort()).toEqual(EXPECTED_LEAVES);
   });
 
