@@ -15,12 +15,20 @@ import {
 const test = (name, fn) => register(name, fn, { timeout: 180_000 });
 
 // The services keep one history for the whole run: this test needs it empty, so it comes first.
-test("history pages in after a reload, and a deleted picture stays deleted", async ({ newPage }) => {
+test("history pages in after a reload, and deleted pictures, new or from the history, stay deleted", async ({ newPage }) => {
   const page = await openGenerate(newPage, { storage: { historyImagesCount: "2" } });
-  for (let i = 0; i < 3; i++) {
+  for (let i = 0; i < 4; i++) {
     await generateButton(page).click();
     await page.waitForFunction((n) => document.querySelectorAll('[data-testid="tile"]').length >= n, i + 1, { timeout: 120_000 });
   }
+  // A picture made in this run is deleted on the server too (it carries the server's id).
+  const newest = tiles(page).first();
+  await newest.hover();
+  await newest.getByRole("button", { name: "删除图片" }).click();
+  const deletedNew = page.waitForResponse((r) => r.url().endsWith("/deleteImages"));
+  await newest.getByRole("button", { name: "确认删除" }).click();
+  assert.equal((await (await deletedNew).json()).deleted, 1);
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="tile"]').length === 3);
   const requests = recordPaintingRequests(page);
   await page.reload();
   await page.getByTestId("generate").waitFor();
