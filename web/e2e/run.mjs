@@ -65,13 +65,24 @@ function withTimeout(promise, ms, name) {
   });
 }
 
+// The app talks to the configured local services only: any other host is a leak.
+function isForeign(url) {
+  const { protocol, hostname } = new URL(url);
+  if (["data:", "blob:", "about:"].includes(protocol)) return false;
+  return !["127.0.0.1", "localhost"].includes(hostname);
+}
+
 async function runTest(browser, backend, t) {
   const contexts = [];
   const pageErrors = [];
+  const foreignRequests = [];
   // Chinese is the interface's base language, so tests see it unless they ask for another.
   const newPage = async ({ width = 1280, height = 800, locale = "zh-CN", storage = {}, path: route } = {}) => {
     const context = await browser.newContext({ viewport: { width, height }, locale });
     contexts.push(context);
+    context.on("request", (request) => {
+      if (isForeign(request.url())) foreignRequests.push(request.url());
+    });
     if (Object.keys(storage).length > 0) {
       // Seeded before any page script runs, once per context (not on reloads).
       await context.addInitScript((entries) => {
@@ -89,6 +100,9 @@ async function runTest(browser, backend, t) {
     await withTimeout(t.fn({ newPage, baseUrl: backend.urls.ui, urls: backend.urls }), t.timeout, t.name);
     if (pageErrors.length > 0) {
       throw new Error(`uncaught error in the page: ${pageErrors.map((e) => e.stack ?? e.message).join("\n")}`);
+    }
+    if (foreignRequests.length > 0) {
+      throw new Error(`the page asked hosts other than the local services: ${[...new Set(foreignRequests)].join(", ")}`);
     }
   } finally {
     await Promise.all(contexts.map((c) => c.close().catch(() => {})));

@@ -31,3 +31,9 @@ export function getISOLang(lang: string = getLang()): string {
   const isoLangs: Record<string, string> = { cn: "zh-Hans", tw: "zh-Hant" };
   return isoLangs[lang] ?? lang;
 }
+
+/** Sets the document's `lang` attribute to the interface language when it differs. */
+export function applyDocumentLang(root: HTMLElement = document.documentElement): void {
+  const lang = getISOLang();
+  if (root.lang !== lang) root.lang = lang;
+}

@@ -1,7 +1,9 @@
 "use client";
 
 import { usePathname } from "next/navigation";
+import { useEffect } from "react";
 import { useMobileScreen } from "@/lib/hooks";
+import { applyDocumentLang } from "@/locales/lang";
 import { useChatStore } from "@/stores/chat";
 import { ChatSidebar } from "./chat-sidebar";
 import { ChatView } from "./chat-view";
@@ -17,6 +19,7 @@ export function ChatScreen() {
   const home = pathname === "/";
   const showSidebar = !narrowScreen || home;
   const showChat = !narrowScreen || !home;
+  useEffect(() => applyDocumentLang(), []);
   return (
     <div className="flex h-full w-full" data-testid="chat-screen">
       {showSidebar && <ChatSidebar narrowScreen={narrowScreen} />}

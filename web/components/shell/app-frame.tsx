@@ -8,7 +8,7 @@ import { QueryCacheProvider } from "@/clients/query-cache";
 import { GlobalQuickSearch } from "@/components/chat/global-quick-search";
 import { useMounted } from "@/lib/hooks";
 import { applyTheme, toProviderTheme } from "@/lib/theme";
-import { getLang } from "@/locales/lang";
+import { applyDocumentLang, getLang } from "@/locales/lang";
 import { onStorageWriteFailure } from "@/stores/storage";
 import { showToast } from "@/components/ui/toast";
 
@@ -27,6 +27,8 @@ export function AppFrame({ children }: { children: ReactNode }) {
   const mounted = useMounted();
 
   useEffect(() => applyTheme(theme), [theme]);
+  // The export is pre-rendered in Chinese; screen readers and hyphenation need the real language.
+  useEffect(() => applyDocumentLang(), []);
   useEffect(() => onStorageWriteFailure(() => showToast(STORAGE_FULL_TEXT[getLang() === "cn" ? "cn" : "en"])), []);
 
   return (

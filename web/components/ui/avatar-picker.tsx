@@ -22,7 +22,7 @@ export function AvatarPicker({ onEmojiClick }: { onEmojiClick: (unified: string)
     <EmojiPicker
       width="100%"
       lazyLoadEmojis
-      emojiStyle={"apple" as EmojiStyle}
+      emojiStyle={"twitter" as EmojiStyle}
       theme={(resolvedTheme === "dark" ? "dark" : "light") as Theme}
       getEmojiUrl={getEmojiUrl}
       onEmojiClick={(emoji) => onEmojiClick(emoji.unified)}

@@ -12,8 +12,8 @@ export function emojiOfCode(code: string): string {
 }
 
 /**
- * An emoji as a picture of the public emoji set. Without a network (or when the set lacks the
- * code) the system's own emoji is drawn instead of a broken picture.
+ * An emoji as a picture of the set served with the app. When the set lacks the
+ * code, the system's own emoji is drawn instead of a broken picture.
  */
 export function EmojiAvatar({ avatar, size = 18 }: { avatar: string; size?: number }) {
   const [failed, setFailed] = useState(false);
@@ -25,7 +25,7 @@ export function EmojiAvatar({ avatar, size = 18 }: { avatar: string; size?: numb
     );
   }
   return (
-    // eslint-disable-next-line @next/next/no-img-element -- remote emoji pictures, no optimisation in an export
+    // eslint-disable-next-line @next/next/no-img-element -- static emoji pictures, no optimisation in an export
     <img src={getEmojiUrl(avatar)} alt={avatar} width={size} height={size} loading="lazy" className="no-dark inline-block" onError={() => setFailed(true)} />
   );
 }

@@ -35,22 +35,6 @@ export async function waitForStored(page, key, check, description) {
   throw new Error(`${key} never got ${description}; last: ${JSON.stringify(last)}`);
 }
 
-// A 1 × 1 yellow PNG.
-const STAND_IN_PICTURE = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8/5+hHgAHggJ/PchI7wAAAABJRU5ErkJggg==",
-  "base64",
-);
-
-/**
- * Answers the public emoji picture set's requests with a stand-in picture: the tests have
- * no network, and a picker whose pictures fail keeps hiding them and moving its grid.
- */
-export async function serveEmojiPictures(page) {
-  await page.context().route("https://cdn.jsdelivr.net/npm/emoji-datasource-apple/**", (route) =>
-    route.fulfill({ status: 200, contentType: "image/png", body: STAND_IN_PICTURE }),
-  );
-}
-
 export function themeButton(page) {
   return page.getByTestId("settings-theme").getByRole("button", { name: "Toggle theme" });
 }

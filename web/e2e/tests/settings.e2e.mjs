@@ -8,7 +8,6 @@ import {
   htmlClasses,
   makeUser,
   openSettings,
-  serveEmojiPictures,
   settings,
   signedInStorage,
   themeButton,
@@ -162,13 +161,16 @@ test("the two switches turn their settings off and on", async ({ newPage }) => {
 
 test("choosing an emoji stores its code as the avatar and closes the picker", async ({ newPage }) => {
   const page = await openSettings(newPage);
-  await serveEmojiPictures(page);
   const button = page.getByTestId("settings-avatar-button");
   assert.equal(await button.getAttribute("data-avatar"), "1f603");
   await button.click();
   // 😍, among the smileys the picker opens with.
   const unified = "1f60d";
   const emoji = page.locator(`button[data-epr-part="emoji"][data-epr-unified="${unified}"]`).first();
+  // The pictures come with the app: the picked one is a real 64 px picture.
+  const picture = emoji.locator("img");
+  await page.waitForFunction((img) => img.complete && img.naturalWidth === 64, await picture.elementHandle());
+  assert.equal(new URL(await picture.getAttribute("src"), page.url()).pathname, `/emoji/64/${unified}.png`);
   await emoji.click();
   const config = await waitForStored(page, "app-config", (s) => s.avatar !== "1f603", "a new avatar");
   assert.equal(config.avatar, unified);

@@ -138,6 +138,17 @@ test("lang en shows every interface text in English", async ({ newPage }) => {
   assert.ok(await page.getByRole("menuitem", { name: "System" }).isVisible());
 }, { timeout: 600_000 });
 
+test("the document's lang follows the interface language on every screen", async ({ newPage }) => {
+  for (const [route, storage, expected] of [
+    ["/chat", { lang: "en" }, "en"],
+    ["/settings", { lang: "en" }, "en"],
+    ["/chat", { lang: "cn" }, "zh-Hans"],
+  ]) {
+    const page = await open(newPage, route, { storage });
+    await page.waitForFunction((lang) => document.documentElement.lang === lang, expected, { timeout: 10_000 });
+  }
+}, { timeout: 240_000 });
+
 test("without a stored language an English browser gets English and a Chinese one Chinese", async ({ newPage }) => {
   const english = await open(newPage, "/settings", { locale: "en-US" });
   assert.ok(await english.getByRole("heading", { name: "Settings" }).isVisible());
