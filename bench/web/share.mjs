@@ -64,6 +64,8 @@ async function pictureRun(browser, ui, count) {
     if (!localStorage.getItem("chat-store")) localStorage.setItem("chat-store", stored);
   }, storedConversation(count));
   const page = await context.newPage();
+  // A loaded machine needs far longer than the default 30 s to open 200 messages.
+  page.setDefaultTimeout(300_000);
   await page.goto(`${ui}/chat`);
   await page.getByRole("button", { name: "导出聊天记录" }).click();
   await page.getByRole("tab", { name: /预览/ }).click();
@@ -103,6 +105,7 @@ async function pictureRun(browser, ui, count) {
 async function squareRun(browser, ui) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
+  page.setDefaultTimeout(300_000);
   await page.addInitScript(() => {
     window.__longTasks = [];
     new PerformanceObserver((list) => list.getEntries().forEach((e) => window.__longTasks.push(e.duration))).observe({ type: "longtask", buffered: true });
