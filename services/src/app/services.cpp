@@ -15,6 +15,7 @@
 #include "core/cors.hpp"
 #include "core/envelope.hpp"
 #include "modules/painting.hpp"
+#include "knowledge/builtin_bases.hpp"
 #include "objects/object_signer.hpp"
 #include "objects/object_store.hpp"
 #include "storage/schema.hpp"
@@ -145,6 +146,9 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   if (!objects) return objects.error();
   s->objects.emplace(std::move(objects.value()));
   if (auto seeded = s->objects->seed_from(cfg.seed_dir); !seeded) return seeded.error();
+  ExtractOptions builtin_options;
+  builtin_options.timeout = cfg.extract_timeout;
+  if (auto seeded = seed_builtin_bases(*s->db, cfg.knowledge_seed_dir, builtin_options); !seeded) return seeded.error();
   auto catalog = load_catalog(cfg);
   if (!catalog) return catalog.error();
   s->catalog.emplace(std::move(catalog.value()));
@@ -173,6 +177,8 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   add_painting_routes(s->chat, *s->painting);
   add_prediction_routes(s->prediction);
   add_share_routes(s->chat, *s->context);
+  add_document_routes(s->chat, *s->context);
+  add_agent_admin_routes(s->chat, *s->context);
   add_object_store_routes(s->object_store, ObjectStoreRoutes{*s->objects, *s->signer, s->clock, cfg.max_object_bytes});
   add_ui_routes(s->ui, cfg.ui_dir);
 

@@ -20,6 +20,18 @@ struct ChatTurn {
 
 enum class BodyShape { LangChain, Gpt };
 
+// Passages of a knowledge base found for the question; filled by the completion path when the
+// request names a base, never by the client.
+struct KnowledgePassage {
+  std::string document;  // the document's name
+  int position = 0;      // 0-based segment position
+  std::string content;
+};
+struct KnowledgeContext {
+  std::string base_name;
+  std::vector<KnowledgePassage> passages;  // best first
+};
+
 struct CompletionRequest {
   BodyShape shape = BodyShape::Gpt;
   std::vector<ChatTurn> messages;
@@ -33,6 +45,7 @@ struct CompletionRequest {
   std::string provider;
   std::string base_id;
   nlohmann::ordered_json tools;  // null when absent
+  std::optional<KnowledgeContext> knowledge;
 };
 
 // Checks types and ranges; the content of a message may be a string or a list of parts, of

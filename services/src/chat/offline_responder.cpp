@@ -1,5 +1,7 @@
 #include "chat/offline_responder.hpp"
 
+#include "chat/knowledge_answer.hpp"
+
 #include <cctype>
 #include <cstdio>
 #include <thread>
@@ -210,6 +212,7 @@ std::string offline_reply(const CompletionRequest& request) {
   const auto& last = request.messages.back().content;
   if (contains_any(last, kTopicPrompts)) return title_for(request, has_cjk(last));
   if (contains_any(last, kSummaryPrompts)) return summary_for(request, has_cjk(last));
+  if (request.knowledge) return knowledge_reply(*request.knowledge, last);
   return markdown_answer(request);
 }
 

@@ -123,6 +123,8 @@ Result<Settings> settings_from(const Environment& env) {
   s.upstream_models = std::move(models.value());
   s.extra_cors_origins = split(text_setting(env, "QUORVEL_CORS_ORIGINS", ""), ',');
   s.catalog_file = text_setting(env, "QUORVEL_CATALOG_FILE", "");
+  s.knowledge_seed_dir = text_setting(env, "QUORVEL_KNOWLEDGE_SEED_DIR", repo + "/services/seed/knowledge");
+  s.admin_users = split(text_setting(env, "QUORVEL_ADMIN_USERS", ""), ',');
 
   auto pace = integer_setting(env, "QUORVEL_OFFLINE_PACE_MS", s.offline_pace.count(), 0, 10'000);
   auto token_hours = integer_setting(env, "QUORVEL_TOKEN_TTL_HOURS", s.token_lifetime.count(), 1, 24 * 3650);
@@ -130,11 +132,13 @@ Result<Settings> settings_from(const Environment& env) {
   auto body = integer_setting(env, "QUORVEL_MAX_BODY_BYTES", static_cast<long long>(s.max_body_bytes), 1024, 1LL << 30);
   auto object = integer_setting(env, "QUORVEL_MAX_OBJECT_BYTES", static_cast<long long>(s.max_object_bytes), 1024, 1LL << 32);
   auto sd_timeout = integer_setting(env, "QUORVEL_SD_WEBUI_TIMEOUT_SECONDS", s.sd_webui_timeout.count(), 1, 3600);
+  auto extract = integer_setting(env, "QUORVEL_EXTRACT_TIMEOUT_SECONDS", s.extract_timeout.count(), 1, 3600);
   auto threads = integer_setting(env, "QUORVEL_THREADS", static_cast<long long>(s.threads), 4, 4096);
   auto operations = integer_setting(env, "QUORVEL_PASSWORD_OPS", static_cast<long long>(s.password_operations), 1, 20);
   auto memory = integer_setting(env, "QUORVEL_PASSWORD_MEMORY_KIB", static_cast<long long>(s.password_memory_kib), 8,
                                 4 * 1024 * 1024);
-  for (const auto* r : {&pace, &token_hours, &url_seconds, &body, &object, &sd_timeout, &threads, &operations, &memory}) {
+  for (const auto* r : {&pace, &token_hours, &url_seconds, &body, &object, &sd_timeout, &extract, &threads, &operations,
+                          &memory}) {
     if (!*r) return r->error();
   }
   s.offline_pace = std::chrono::milliseconds(pace.value());
@@ -144,6 +148,7 @@ Result<Settings> settings_from(const Environment& env) {
   s.max_object_bytes = static_cast<std::size_t>(object.value());
   s.sd_webui_timeout = std::chrono::seconds(sd_timeout.value());
   s.threads = static_cast<std::size_t>(threads.value());
+  s.extract_timeout = std::chrono::seconds(extract.value());
   s.password_operations = static_cast<unsigned long long>(operations.value());
   s.password_memory_kib = static_cast<std::size_t>(memory.value());
   return s;
@@ -154,6 +159,8 @@ std::vector<std::string> describe(const Settings& s) {
   for (const auto& [from, to] : s.upstream_models) models += (models.empty() ? "" : ",") + from + "=" + to;
   std::string origins;
   for (const auto& origin : s.extra_cors_origins) origins += (origins.empty() ? "" : ",") + origin;
+  std::string admins;
+  for (const auto& name : s.admin_users) admins += (admins.empty() ? "" : ",") + name;
   return {
       "QUORVEL_SERVICES_HOST = " + s.host,
       "QUORVEL_CHAT_PORT = " + std::to_string(s.chat_port),
@@ -176,6 +183,9 @@ std::vector<std::string> describe(const Settings& s) {
       "QUORVEL_SIGNED_URL_TTL_SECONDS = " + std::to_string(s.signed_url_lifetime.count()),
       "QUORVEL_MAX_BODY_BYTES = " + std::to_string(s.max_body_bytes),
       "QUORVEL_MAX_OBJECT_BYTES = " + std::to_string(s.max_object_bytes),
+      "QUORVEL_KNOWLEDGE_SEED_DIR = " + s.knowledge_seed_dir,
+      "QUORVEL_ADMIN_USERS = " + (admins.empty() ? std::string("(none)") : admins),
+      "QUORVEL_EXTRACT_TIMEOUT_SECONDS = " + std::to_string(s.extract_timeout.count()),
       "QUORVEL_THREADS = " + std::to_string(s.threads),
       "QUORVEL_PASSWORD_OPS = " + std::to_string(s.password_operations),
       "QUORVEL_PASSWORD_MEMORY_KIB = " + std::to_string(s.password_memory_kib),

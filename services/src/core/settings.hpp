@@ -49,6 +49,12 @@ struct Settings {
   std::chrono::seconds sd_webui_timeout{300};
   // Optional file holding the published-agent catalog; the embedded snapshot otherwise.
   std::string catalog_file;
+  // Documents of the built-in knowledge bases, indexed at start.
+  std::string knowledge_seed_dir;
+  // Accounts (user names) that may call the administration paths.
+  std::vector<std::string> admin_users;
+  // Longest time a document's text extraction may take before it is given up.
+  std::chrono::seconds extract_timeout{60};
 };
 
 using Environment = std::function<std::optional<std::string>(const std::string& name)>;

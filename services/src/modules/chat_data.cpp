@@ -4,40 +4,14 @@
 
 #include "core/envelope.hpp"
 #include "core/json_input.hpp"
-#include "modules/context.hpp"
+#include "modules/handlers.hpp"
 
 namespace quorvel::services {
 
 namespace {
 
-using Handler = void (*)(ServiceContext&, const AuthUser&, const httplib::Request&, httplib::Response&);
-
 constexpr long long kDefaultPageSize = 15;
 constexpr long long kMaxPageSize = 500;
-
-// Every data path needs a signed-in user; the handler runs only with one.
-auto signed_in(ServiceContext& ctx, Handler handler) {
-  return [&ctx, handler](const httplib::Request& req, httplib::Response& res) {
-    auto user = authenticate(ctx, req);
-    if (!user) return send_error(res, user.error());
-    handler(ctx, user.value(), req, res);
-  };
-}
-
-// Stored bodies are our own JSON; a row that no longer parses is skipped rather than failing
-// the whole list.
-nlohmann::ordered_json parse_rows(const std::vector<std::string>& rows) {
-  auto list = nlohmann::ordered_json::array();
-  for (const auto& row : rows) {
-    auto parsed = nlohmann::ordered_json::parse(row, nullptr, false);
-    if (!parsed.is_discarded()) list.push_back(std::move(parsed));
-  }
-  return list;
-}
-
-std::string stored_form(const nlohmann::ordered_json& record) {
-  return record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
 
 Status path_id(const httplib::Request& req, std::string& id) {
   id = req.matches.size() > 1 ? req.matches[1].str() : std::string();

@@ -4,10 +4,12 @@
 
 #include "auth/tokens.hpp"
 #include "chat/answer_format.hpp"
+#include "chat/knowledge_answer.hpp"
 #include "chat/offline_responder.hpp"
 #include "chat/test_mode.hpp"
 #include "chat/upstream.hpp"
 #include "core/envelope.hpp"
+#include "knowledge/knowledge_store.hpp"
 #include "modules/context.hpp"
 
 namespace quorvel::services {
@@ -21,6 +23,7 @@ constexpr const char* kEventStreamType = "text/event-stream";
 constexpr auto kDefaultStall = std::chrono::milliseconds(75'000);
 constexpr auto kDefaultSlowPace = std::chrono::milliseconds(400);
 constexpr long long kDefaultFailAfter = 3;
+constexpr int kKnowledgePassages = 4;
 
 struct Drained {
   std::string text;
@@ -75,6 +78,9 @@ public:
       return res.set_content(whole_answer(identity, ""), "application/json; charset=utf-8");
     }
 
+    if (!request.value().base_id.empty()) {
+      if (auto found = attach_knowledge(req, request.value()); !found) return send_error(res, found.error());
+    }
     auto opened = source_->open(request.value());
     if (!opened) return send_error(res, opened.error());
 
@@ -89,6 +95,41 @@ public:
   }
 
 private:
+  // A request naming a knowledge base carries the account's token: the base must be the
+  // account's own or a built-in one. Anyone may ask the built-in bases. The passages found go
+  // into the request: the offline responder quotes them, an upstream model gets them as a
+  // system message ahead of the conversation.
+  Status attach_knowledge(const httplib::Request& req, CompletionRequest& request) {
+    Owner owner;
+    if (req.has_header("X-Access-Token")) {
+      auto user = authenticate(ctx_, req);
+      if (!user) return user.error();
+      owner = user.value().id;
+    }
+    KnowledgeStore store(ctx_.db);
+    auto base = store.readable_base(owner, request.base_id);
+    if (!base) return base.error();
+    std::string question;
+    for (auto it = request.messages.rbegin(); it != request.messages.rend(); ++it) {
+      if (it->role == "user") {
+        question = it->content;
+        break;
+      }
+    }
+    auto hits = store.search(base.value().seq, question, kKnowledgePassages);
+    if (!hits) return hits.error();
+    KnowledgeContext knowledge{base.value().name, {}};
+    for (auto& hit : hits.value()) {
+      knowledge.passages.push_back({std::move(hit.document_name), hit.position, std::move(hit.content)});
+    }
+    if (!ctx_.settings.upstream_url.empty()) {
+      request.messages.insert(request.messages.begin(),
+                              ChatTurn{"system", knowledge_system_prompt(knowledge, is_cjk_text(question))});
+    }
+    request.knowledge = std::move(knowledge);
+    return done();
+  }
+
   void answer_whole(httplib::Response& res, ReplyStream& stream, const AnswerIdentity& identity, const TestSwitch& test) {
     auto drained = drain(stream);
     if (drained.error) return send_error(res, *drained.error);

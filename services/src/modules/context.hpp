@@ -59,5 +59,7 @@ void add_completion_routes(httplib::Server& server, ServiceContext& ctx);
 void add_upload_signature_routes(httplib::Server& server, ServiceContext& ctx);
 // The share square and shared conversations (publish, read, views, comments, saves, delete).
 void add_share_routes(httplib::Server& server, ServiceContext& ctx);
+void add_document_routes(httplib::Server& server, ServiceContext& ctx);
+void add_agent_admin_routes(httplib::Server& server, ServiceContext& ctx);
 
 }  // namespace quorvel::services

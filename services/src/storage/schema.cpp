@@ -100,6 +100,49 @@ CREATE TABLE share_comments (
 );
 CREATE INDEX share_comments_by_share ON share_comments (share_id, id);
 )sql",
+    // Knowledge bases. Built-in bases have no owner (user_id NULL) and are readable by everyone;
+    // segments are indexed by an FTS5 table with the trigram tokenizer, which matches Chinese
+    // text (no word breaks) as well as other languages.
+    R"sql(
+CREATE TABLE knowledge_bases (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER REFERENCES users(id) ON DELETE CASCADE,
+  id TEXT NOT NULL,
+  body TEXT NOT NULL,
+  UNIQUE (user_id, id)
+);
+CREATE UNIQUE INDEX knowledge_builtin_bases ON knowledge_bases (id) WHERE user_id IS NULL;
+CREATE TABLE knowledge_documents (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  base_seq INTEGER NOT NULL REFERENCES knowledge_bases(seq) ON DELETE CASCADE,
+  user_id INTEGER REFERENCES users(id) ON DELETE CASCADE,
+  id TEXT NOT NULL,
+  path TEXT NOT NULL,
+  body TEXT NOT NULL,
+  status TEXT NOT NULL,
+  error TEXT,
+  fingerprint TEXT,
+  UNIQUE (base_seq, id)
+);
+CREATE INDEX knowledge_documents_by_user ON knowledge_documents (user_id, id);
+CREATE TABLE knowledge_segments (
+  id INTEGER PRIMARY KEY,
+  document_seq INTEGER NOT NULL REFERENCES knowledge_documents(seq) ON DELETE CASCADE,
+  base_seq INTEGER NOT NULL,
+  position INTEGER NOT NULL,
+  word_count INTEGER NOT NULL,
+  content TEXT NOT NULL
+);
+CREATE INDEX knowledge_segments_by_document ON knowledge_segments (document_seq, position);
+CREATE VIRTUAL TABLE knowledge_fts USING fts5(
+  content, content='knowledge_segments', content_rowid='id', tokenize='trigram');
+CREATE TRIGGER knowledge_segments_indexed AFTER INSERT ON knowledge_segments BEGIN
+  INSERT INTO knowledge_fts (rowid, content) VALUES (new.id, new.content);
+END;
+CREATE TRIGGER knowledge_segments_dropped AFTER DELETE ON knowledge_segments BEGIN
+  INSERT INTO knowledge_fts (knowledge_fts, rowid, content) VALUES ('delete', old.id, old.content);
+END;
+)sql",
 };
 
 }  // namespace

@@ -30,6 +30,8 @@ Settings test_settings(const fs::path& data_dir) {
   settings.seed_dir = fixture("seed").string();
   settings.ui_dir = fixture("ui").string();
   settings.catalog_file = fixture("agents.json").string();
+  settings.knowledge_seed_dir = fixture("knowledge").string();
+  settings.admin_users = {"admin"};
   settings.offline_pace = std::chrono::milliseconds(1);
   settings.threads = 16;
   // The cheapest Argon2id cost: the tests check accounts, not the strength of the hash.
@@ -66,7 +68,7 @@ httplib::Result TestServices::request(const std::string& method, const std::stri
   if (!token.empty()) headers.emplace("X-Access-Token", token);
   const auto full = "/quorvel" + path;
   if (method == "GET") return client.Get(full, headers);
-  if (method == "DELETE") return client.Delete(full, headers);
+  if (method == "DELETE") return body.empty() ? client.Delete(full, headers) : client.Delete(full, headers, body, "application/json");
   if (method == "PUT") return client.Put(full, headers, body, "application/json");
   return client.Post(full, headers, body, "application/json");
 }
