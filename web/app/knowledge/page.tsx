@@ -1,8 +1,7 @@
 "use client";
 
-import Locale from "@/locales";
-import { PageFrame } from "@/components/shell/page-frame";
+import { KnowledgePage } from "@/components/knowledge/knowledge-page";
 
-export default function KnowledgePage() {
-  return <PageFrame title={Locale.KnowBase.Page.Title} data-testid="knowledge" />;
+export default function Page() {
+  return <KnowledgePage />;
 }

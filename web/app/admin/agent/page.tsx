@@ -1,5 +1,7 @@
-import { PageFrame } from "@/components/shell/page-frame";
+"use client";
 
-export default function AgentAdminPage() {
-  return <PageFrame title="助理管理" data-testid="agent-admin" />;
+import { AdminAgentsPage } from "@/components/agent-editor/admin-agents-page";
+
+export default function Page() {
+  return <AdminAgentsPage />;
 }

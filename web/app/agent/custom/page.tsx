@@ -1,8 +1,7 @@
 "use client";
 
-import Locale from "@/locales";
-import { PageFrame } from "@/components/shell/page-frame";
+import { CustomAgentsPage } from "@/components/agent-editor/custom-agents-page";
 
-export default function CustomAgentsPage() {
-  return <PageFrame title={Locale.Settings.Agents.Title} data-testid="custom-agents" />;
+export default function Page() {
+  return <CustomAgentsPage />;
 }
