@@ -7,5 +7,6 @@ export default defineConfig({
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "out/**", ".next/**", "e2e/**"],
     environment: "node",
+    setupFiles: ["./vitest.setup.ts"],
   },
 });

@@ -7,7 +7,7 @@ import { bench, describe } from "vitest";
 import { ChatDataClient } from "@/clients/chat-data";
 import { makeQueryClient } from "@/clients/query-client";
 import { makeEmptySession, makeMessage, type ChatMessage } from "@/lib/records";
-import { writeMessages } from "@/lib/send/send";
+import { writeMessages } from "@/stores/chat/send/send";
 import { cachedMessages, setChatEnvironment, setCachedMessages, useChatStore } from "@/stores/chat";
 
 const SIZES = [100, 1000, 5000];

@@ -1,9 +1,5 @@
 import { buildSettings } from "@/lib/build-settings";
-import type { ChatSession } from "@/lib/records";
-import { useAccessStore } from "@/stores/access";
-import { useChatStore } from "@/stores/chat";
-import { chatDataClient, type ChatDataClient } from "./chat-data";
-import { chatMessagesKey } from "./query-client";
+import { ACCESS_TOKEN_HEADER, DATA_TIMEOUT_MS } from "./chat-data";
 import type { ServiceEnvelope } from "./envelope";
 
 export interface Credentials {
@@ -20,93 +16,50 @@ export const VALID_LOGIN_CODE = 200;
 export interface AccountClientOptions {
   /** The chat service base URL; the build setting by default. */
   baseUrl?: string;
-  /** Fetches the sessions after a login; the shared client by default. */
-  data?: ChatDataClient;
+  /** How long a request may take; the data client's 5,000 ms by default. */
+  timeoutMs?: number;
 }
 
 /**
- * Registration, login, logout and the check whether the stored login still holds. A
- * network failure or an answer that is not JSON rejects; a refusal is an answer with
- * `success` false, and no message of the service is shown.
+ * The account requests: registration, login, logout and the user info. A network failure,
+ * a timeout or an answer that is not JSON rejects; a refusal is an answer with `success`
+ * false. The token is an argument: what a login changes in the stores is the account
+ * store's business.
  */
 export class AccountClient {
   private readonly baseUrl: string;
-  private readonly data: ChatDataClient;
+  private readonly timeoutMs: number;
 
   constructor(options: AccountClientOptions = {}) {
     this.baseUrl = (options.baseUrl ?? buildSettings.chatBaseUrl).replace(/\/+$/, "");
-    this.data = options.data ?? chatDataClient;
+    this.timeoutMs = options.timeoutMs ?? DATA_TIMEOUT_MS;
   }
 
   register(credentials: Credentials): Promise<ServiceEnvelope> {
-    return this.request("POST", "/sys/user/register", credentials, false);
+    return this.request("POST", "/sys/user/register", credentials);
   }
 
-  /**
-   * Logs in; on success the name and token are kept and the local sessions are replaced by
-   * the service's, the first one with its messages.
-   */
-  async login(credentials: Credentials): Promise<LoginAnswer> {
-    const answer = (await this.request("POST", "/sys/login", credentials, false)) as LoginAnswer;
-    if (answer.success !== true) return answer;
-    const token = answer.result?.token;
-    if (typeof token !== "string" || token === "") {
-      throw new Error("the login was accepted but the answer holds no token");
-    }
-    useAccessStore.getState().update((access) => {
-      access.username = credentials.username;
-      access.token = token;
-    });
-    await this.loadSessions();
-    return answer;
+  login(credentials: Credentials): Promise<LoginAnswer> {
+    return this.request("POST", "/sys/login", credentials) as Promise<LoginAnswer>;
   }
 
-  getUserInfo(): Promise<ServiceEnvelope> {
-    return this.request("GET", "/sys/user/getUserInfo", undefined, true);
+  getUserInfo(token: string): Promise<ServiceEnvelope> {
+    return this.request("GET", "/sys/user/getUserInfo", undefined, token);
   }
 
-  /** Logs out; on success the token is emptied and the sessions cleared, the user name stays. */
-  async logout(): Promise<ServiceEnvelope> {
-    const answer = await this.request("POST", "/sys/logout", undefined, true);
-    if (answer.success === true) {
-      useAccessStore.getState().update((access) => {
-        access.token = "";
-      });
-      useChatStore.getState().clearSessions();
-    }
-    return answer;
+  logout(token: string): Promise<ServiceEnvelope> {
+    return this.request("POST", "/sys/logout", undefined, token);
   }
 
-  /** Whether the stored login is still accepted; any failure counts as no. */
-  async isLoginValid(): Promise<boolean> {
-    try {
-      return (await this.getUserInfo()).code === VALID_LOGIN_CODE;
-    } catch (error) {
-      console.warn("[Account] the login could not be checked", error);
-      return false;
-    }
-  }
-
-  private async loadSessions() {
-    const sessions: ChatSession[] = await this.data.getSessions();
-    const first = sessions[0];
-    if (first) {
-      const messages = await this.data.getMessages(first.id);
-      sessions[0] = { ...first, messages };
-      // The chat screen reads a session's messages from the cache; these are already here.
-      this.data.queryClient.setQueryData(chatMessagesKey(first.id), messages);
-    }
-    useChatStore.getState().initSessions(sessions);
-  }
-
-  private async request(method: "GET" | "POST", path: string, body: unknown, withIdentity: boolean) {
-    const headers: Record<string, string> = withIdentity
-      ? { ...useAccessStore.getState().authHeader() }
-      : { "Content-Type": "application/json" };
+  private async request(method: "GET" | "POST", path: string, body: unknown, token?: string) {
+    const headers: Record<string, string> = { "Content-Type": "application/json" };
+    if (token !== undefined) headers[ACCESS_TOKEN_HEADER] = token;
     const response = await fetch(this.baseUrl + path, {
       method,
       headers,
       body: body === undefined ? undefined : JSON.stringify(body),
+      // A service that never answers must not hold the form: the request gives up.
+      signal: AbortSignal.timeout(this.timeoutMs),
     });
     const answer: unknown = await response.json();
     if (typeof answer !== "object" || answer === null || Array.isArray(answer)) {
@@ -115,6 +68,3 @@ export class AccountClient {
     return answer as ServiceEnvelope;
   }
 }
-
-/** The account client on the build's chat service. */
-export const accountClient = new AccountClient();

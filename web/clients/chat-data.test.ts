@@ -68,18 +68,26 @@ describe("requests of a signed-in user", () => {
 describe("list reads", () => {
   const route = `GET ${data("/getChatSessions")}`;
 
+  // A failure is never an empty list: an empty list would replace what is kept locally.
   it.each([
-    ["the result list", { body: { success: true, result: [{ id: "a" }] } }, [{ id: "a" }]],
-    ["an empty list when result is missing", { body: { success: true } }, []],
-    ["an empty list when result is null", { body: { success: true, result: null } }, []],
-    ["an empty list when result is not a list", { body: { success: true, result: { id: "a" } } }, []],
-    ["an empty list for an answer that is not JSON", { raw: "<html>gateway</html>" }, []],
-    ["an empty list for a JSON answer that is not an object", { body: [{ id: "a" }] }, []],
-    ["an empty list for a server error", { status: 500, body: { success: false } }, []],
-    ["an empty list for a 401", { status: 401, body: { success: false, code: 401 } }, []],
+    ["the result list", { body: { success: true, result: [{ id: "a" }] } }, { ok: true, value: [{ id: "a" }] }],
+    ["an empty list when result is missing", { body: { success: true } }, { ok: true, value: [] }],
+    ["an empty list when result is null", { body: { success: true, result: null } }, { ok: true, value: [] }],
+    ["a bad answer when result is not a list", { body: { success: true, result: { id: "a" } } }, { ok: false, kind: "bad-answer" }],
+    ["a bad answer for an answer that is not JSON", { raw: "<html>gateway</html>" }, { ok: false, kind: "bad-answer" }],
+    ["a bad answer for JSON that is not an object", { body: [{ id: "a" }] }, { ok: false, kind: "bad-answer" }],
+    ["a refusal for success false", { body: { success: false, result: [] } }, { ok: false, kind: "refused" }],
+    ["a refusal for a server error", { status: 500, body: { success: false } }, { ok: false, kind: "refused", status: 500 }],
+    ["unauthorized for a 401", { status: 401, body: { success: false, code: 401 } }, { ok: false, kind: "unauthorized", status: 401 }],
   ])("yield %s", async (_name, answer, expected) => {
     service.answer(route, answer);
-    expect(await client.getSessions()).toEqual(expected);
+    expect(await client.getSessions()).toMatchObject(expected);
+  });
+
+  it("yield a network failure when the service cannot be reached", async () => {
+    const { ChatDataClient } = await import("./chat-data");
+    const nowhere = new ChatDataClient({ baseUrl: "http://127.0.0.1:9", queryClient: cache, token: () => "tok-1" });
+    expect(await nowhere.getMessages("s1")).toMatchObject({ ok: false, kind: "network" });
   });
 
   it("log failures of the agent lists as errors", async () => {
@@ -97,7 +105,7 @@ describe("list reads", () => {
   it("give up after 5000 ms on a service that does not answer", { timeout: 15_000 }, async () => {
     service.answer(route, { hang: true });
     const started = Date.now();
-    expect(await client.getSessions()).toEqual([]);
+    expect(await client.getSessions()).toMatchObject({ ok: false, kind: "timeout" });
     expect(Date.now() - started).toBeGreaterThanOrEqual(4900);
     expect(String(logs.warn().mock.calls[0][0])).toMatch(/getSessions failed: ECONNABORTED/);
   });
@@ -117,13 +125,19 @@ describe("signed out", () => {
     ["addSession", () => client.addSession(session("x")), undefined],
     ["updateSession", () => client.updateSession(session("x")), undefined],
     ["deleteSession", () => client.deleteSession("x"), undefined],
-    ["getSessions", () => client.getSessions(), []],
-    ["getMessages", () => client.getMessages("x"), []],
-    ["getMessagesByPage", () => client.getMessagesByPage("x", 1), []],
   ] as const)("the guard refuses %s before it is sent", async (_name, call, expected) => {
     expect(await call()).toEqual(expected);
     expect(service.requests).toHaveLength(0);
     expect(String(logs.warn().mock.calls[0][0])).toContain(TOKEN_EMPTY);
+  });
+
+  it.each([
+    ["getSessions", () => client.getSessions()],
+    ["getMessages", () => client.getMessages("x")],
+    ["getMessagesByPage", () => client.getMessagesByPage("x", 1)],
+  ] as const)("%s is not made, and says unauthorized rather than an empty list", async (_name, call) => {
+    expect(await call()).toEqual({ ok: false, kind: "unauthorized", reason: TOKEN_EMPTY });
+    expect(service.requests).toHaveLength(0);
   });
 
   it.each([

@@ -2,8 +2,8 @@ import axios, { AxiosError, type AxiosInstance, type Method } from "axios";
 import type { QueryClient } from "@tanstack/react-query";
 import { buildSettings } from "@/lib/build-settings";
 import type { Agent, ChatMessage, ChatSession } from "@/lib/records";
-import { ACCESS_TOKEN_HEADER, currentToken, useAccessStore } from "@/stores/access";
 import { acceptedLocally, asEnvelope, listResult, type ServiceEnvelope } from "./envelope";
+import { failed, failureOf, succeeded, type Outcome } from "./outcome";
 import { chatListKey, queryClient as sharedQueryClient } from "./query-client";
 
 export const DATA_PATH = "/api/chat/data";
@@ -11,10 +11,17 @@ export const DATA_TIMEOUT_MS = 5000;
 export const DEFAULT_PAGE_SIZE = 15;
 /** Why a data request was refused before it was sent. */
 export const TOKEN_EMPTY = "token is empty";
+/** The header that carries the signed-in user's identity to the chat service. */
+export const ACCESS_TOKEN_HEADER = "X-Access-Token";
 
 export interface ChatDataClientOptions {
   /** The chat service base URL; the build setting by default. */
   baseUrl?: string;
+  /**
+   * The signed-in user's token at the moment of a call ("" when signed out). The access
+   * store hands it in; a client never reads a store.
+   */
+  token?: () => string;
   /** The cache the session writes keep in step; the shared one by default. */
   queryClient?: QueryClient;
 }
@@ -31,10 +38,18 @@ interface CallOptions {
 export class ChatDataClient {
   readonly baseUrl: string;
   readonly queryClient: QueryClient;
+  private readonly token: () => string;
 
   constructor(options: ChatDataClientOptions = {}) {
     this.baseUrl = options.baseUrl ?? buildSettings.chatBaseUrl;
     this.queryClient = options.queryClient ?? sharedQueryClient;
+    this.token = options.token ?? (() => "");
+  }
+
+  /** Whether a token is held now: without one, reads are not made and writes stay local. */
+  signedIn(): boolean {
+    const token: unknown = this.token();
+    return typeof token === "string" && token !== "";
   }
 
   async addSession(session: ChatSession): Promise<void> {
@@ -55,42 +70,49 @@ export class ChatDataClient {
     }
   }
 
-  getSessions(options: CallOptions = {}): Promise<ChatSession[]> {
+  /**
+   * The service's sessions. Without a token no request is made and the outcome is
+   * "unauthorized"; a failure is a failure, never an empty list.
+   */
+  getSessions(options: CallOptions = {}): Promise<Outcome<ChatSession[]>> {
     return this.listRead<ChatSession>("getSessions", "GET", "/getChatSessions", undefined, options);
   }
 
-  getMessages(sessionId: string, options: CallOptions = {}): Promise<ChatMessage[]> {
+  /** A session's messages on the service; failures as for `getSessions`. */
+  getMessages(sessionId: string, options: CallOptions = {}): Promise<Outcome<ChatMessage[]>> {
     return this.listRead<ChatMessage>("getMessages", "GET", `/getChatMessages/${segment(sessionId)}`, undefined, options);
   }
 
-  getMessagesByPage(sessionId: string, page: number, pageSize = DEFAULT_PAGE_SIZE): Promise<ChatMessage[]> {
+  getMessagesByPage(sessionId: string, page: number, pageSize = DEFAULT_PAGE_SIZE): Promise<Outcome<ChatMessage[]>> {
     return this.listRead<ChatMessage>("getMessagesByPage", "POST", "/getChatMessages/", { sessionId, page, pageSize }, {});
   }
 
   saveMessage(message: ChatMessage): Promise<ServiceEnvelope | undefined> {
-    if (!hasToken()) return Promise.resolve(acceptedLocally());
+    if (!this.signedIn()) return Promise.resolve(acceptedLocally());
     return this.write("saveMessage", "POST", "/saveChatMessage", message);
   }
 
   /** The service removes a message under the agents' collection path, by the message id. */
   deleteMessage(message: Pick<ChatMessage, "id">): Promise<ServiceEnvelope | undefined> {
-    if (!hasToken()) return Promise.resolve(acceptedLocally());
+    if (!this.signedIn()) return Promise.resolve(acceptedLocally());
     return this.write("deleteMessage", "DELETE", `/agents/${segment(message.id)}`);
   }
 
   saveAgent(agent: Agent): Promise<ServiceEnvelope | undefined> {
-    if (!hasToken()) return Promise.resolve(acceptedLocally());
+    if (!this.signedIn()) return Promise.resolve(acceptedLocally());
     return this.write("saveAgent", "POST", "/agents", agent);
   }
 
   deleteAgent(id: string): Promise<ServiceEnvelope | undefined> {
-    if (!hasToken()) return Promise.resolve(acceptedLocally());
+    if (!this.signedIn()) return Promise.resolve(acceptedLocally());
     return this.write("deleteAgent", "DELETE", `/deleteChatAssistant/${segment(id)}`);
   }
 
+  /** The user's own agents; an empty list without a token or on a failure (logged). */
   async getPrivateAgents(options: CallOptions = {}): Promise<Agent[]> {
-    if (!hasToken()) return [];
-    return this.listRead<Agent>("getPrivateAgents", "GET", "/agents", undefined, options, console.error);
+    if (!this.signedIn()) return [];
+    const outcome = await this.listRead<Agent>("getPrivateAgents", "GET", "/agents", undefined, options, console.error);
+    return outcome.ok ? outcome.value : [];
   }
 
   /** The published agents: a plain public read, with no identity and no time limit. */
@@ -109,7 +131,7 @@ export class ChatDataClient {
     const client = axios.create({
       baseURL: this.baseUrl + DATA_PATH,
       timeout: DATA_TIMEOUT_MS,
-      headers: { ...useAccessStore.getState().authHeader() },
+      headers: { "Content-Type": "application/json", [ACCESS_TOKEN_HEADER]: this.signedIn() ? this.token() : "" },
     });
     client.interceptors.request.use((config) => {
       if (!config.headers.get(ACCESS_TOKEN_HEADER)) return Promise.reject(TOKEN_EMPTY);
@@ -144,12 +166,16 @@ export class ChatDataClient {
     data: unknown,
     options: CallOptions,
     log: (...args: unknown[]) => void = console.warn,
-  ): Promise<T[]> {
+  ): Promise<Outcome<T[]>> {
+    if (!this.signedIn()) return failed("unauthorized", TOKEN_EMPTY);
     try {
-      return listResult<T>(await this.send(method, url, data, options.signal));
+      const envelope = await this.send(method, url, data, options.signal);
+      if (envelope.success === false) return failed("refused", "the service answered success false");
+      return succeeded(listResult<T>(envelope));
     } catch (error) {
-      logFailure(operation, error, log);
-      return [];
+      const failure = failureOf(error);
+      if (failure.kind !== "aborted") logFailure(operation, error, log);
+      return failure;
     }
   }
 
@@ -160,12 +186,6 @@ export class ChatDataClient {
   }
 }
 
-/** The client on the build's chat service and the shared cache. */
-export const chatDataClient = new ChatDataClient();
-
-function hasToken(): boolean {
-  return currentToken() !== "";
-}
 
 function segment(id: string): string {
   return encodeURIComponent(id);

@@ -6,19 +6,11 @@ import {
   type FetchQueryOptions,
   type QueryClient,
 } from "@tanstack/react-query";
-import { makeMessage, makeNewAgent, type ChatMessage } from "@/lib/records";
+import { makeNewAgent } from "@/lib/records";
 import { DATA_PATH, type ChatDataClient } from "./chat-data";
-import { setToken, setUpChatService } from "./chat-service.fixture";
-import {
-  agentsQuery,
-  deleteMessageMutation,
-  messagesQuery,
-  saveAgentMutation,
-  saveMessageMutation,
-  sessionsQuery,
-  updateMessageMutation,
-} from "./chat-queries";
-import { chatMessagesKey, privateAgentsKey } from "./query-client";
+import { setUpChatService } from "./chat-service.fixture";
+import { agentsQuery, saveAgentMutation, sessionsQuery } from "./chat-queries";
+import { privateAgentsKey } from "./query-client";
 
 const harness = setUpChatService();
 const { service } = harness;
@@ -29,8 +21,6 @@ beforeEach(() => ({ cache, client } = harness));
 const ok = (result: unknown) => ({ body: { success: true, result } });
 const countOf = (method: string, path: string) =>
   service.requests.filter((r) => r.method === method && r.path === path).length;
-const cachedMessages = (sessionId = "s1") => cache.getQueryData<ChatMessage[]>(chatMessagesKey(sessionId));
-const message = (id: string, content = id) => ({ ...makeMessage({ content, sessionId: "s1" }), id });
 
 function mutate<TVariables>(options: object, variables: TVariables) {
   return new MutationObserver(cache, options as never).mutate(variables as never);
@@ -39,9 +29,10 @@ function mutate<TVariables>(options: object, variables: TVariables) {
 afterEach(() => focusManager.setFocused(undefined));
 
 describe("freshness", () => {
+  beforeEach(() => service.answer(`GET ${DATA_PATH}/getChatSessions`, ok([])));
+
   it.each([
     ["sessions stay fresh for a day", () => sessionsQuery(client), `${DATA_PATH}/getChatSessions`, 1],
-    ["messages stay fresh for a day", () => messagesQuery("s1", client), `${DATA_PATH}/getChatMessages/s1`, 1],
     ["private agents are always stale", () => agentsQuery(true, client), `${DATA_PATH}/agents`, 2],
     ["public agents are always stale", () => agentsQuery(false, client), "/public/agents", 2],
   ])("%s", async (_name, options, path, requests) => {
@@ -70,70 +61,6 @@ describe("freshness", () => {
   it("entries stay in memory for a day after their last screen closes", () => {
     const query = cache.getQueryCache().build(cache, sessionsQuery(client) as FetchQueryOptions);
     expect(query.gcTime).toBe(86_400_000);
-  });
-});
-
-describe("saveMessageMutation", () => {
-  const route = `POST ${DATA_PATH}/saveChatMessage`;
-
-  it("shows the message in its session's list before the request is answered", async () => {
-    cache.setQueryData(chatMessagesKey("s1"), [message("m1")]);
-    service.answer(route, { ...ok(true), delayMs: 300 });
-    const saving = mutate(saveMessageMutation(client), message("m2"));
-    await vi.waitFor(() => expect(service.requests).toHaveLength(1));
-    expect(cachedMessages()?.map((m) => m.id)).toEqual(["m1", "m2"]);
-    await saving;
-    expect(service.requests[0].body).toMatchObject({ id: "m2", sessionId: "s1" });
-  });
-
-  it.each([
-    ["the service fails", { status: 500, body: {} }],
-    ["the service does not answer in JSON", { raw: "busy" }],
-  ])("keeps the message when %s", async (_name, answer) => {
-    service.answer(route, answer);
-    await mutate(saveMessageMutation(client), message("m1"));
-    expect(cachedMessages()?.map((m) => m.id)).toEqual(["m1"]);
-  });
-
-  it("keeps the message, without a request, when signed out", async () => {
-    setToken("");
-    await mutate(saveMessageMutation(client), message("m1"));
-    expect(cachedMessages()?.map((m) => m.id)).toEqual(["m1"]);
-    expect(service.requests).toHaveLength(0);
-  });
-
-  it("cancels a fetch of the list in flight so that its late answer cannot drop the message", async () => {
-    service.answer(`GET ${DATA_PATH}/getChatMessages/s1`, { ...ok([]), delayMs: 300 });
-    const fetching = cache.fetchQuery(messagesQuery("s1", client)).catch(() => undefined);
-    await vi.waitFor(() => expect(service.requests).toHaveLength(1));
-    await mutate(saveMessageMutation(client), message("m1"));
-    await fetching;
-    await new Promise((resolve) => setTimeout(resolve, 400));
-    expect(cachedMessages()?.map((m) => m.id)).toEqual(["m1"]);
-  });
-});
-
-describe("updating and deleting messages", () => {
-  beforeEach(() => cache.setQueryData(chatMessagesKey("s1"), [message("m1"), message("m2"), message("m3")]));
-
-  it.each([200, 500])("updateMessageMutation replaces the message with the same id (service answers %d)", async (status) => {
-    service.answer(`POST ${DATA_PATH}/saveChatMessage`, { status, body: { success: status === 200 } });
-    await mutate(updateMessageMutation(client), message("m2", "edited"));
-    expect(cachedMessages()?.map((m) => m.content)).toEqual(["m1", "edited", "m3"]);
-    expect(service.requests).toHaveLength(1);
-  });
-
-  it.each([200, 500])("deleteMessageMutation removes the message (service answers %d)", async (status) => {
-    service.answer(`DELETE ${DATA_PATH}/agents/m2`, { status, body: { success: status === 200 } });
-    await mutate(deleteMessageMutation(client), { messageId: "m2", sessionId: "s1" });
-    expect(cachedMessages()?.map((m) => m.id)).toEqual(["m1", "m3"]);
-    expect(service.requests).toHaveLength(1);
-  });
-
-  it("leaves other sessions' lists alone", async () => {
-    cache.setQueryData(chatMessagesKey("s2"), [{ ...message("m2"), sessionId: "s2" }]);
-    await mutate(deleteMessageMutation(client), { messageId: "m2", sessionId: "s1" });
-    expect(cachedMessages("s2")?.map((m) => m.id)).toEqual(["m2"]);
   });
 });
 

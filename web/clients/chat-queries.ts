@@ -1,39 +1,32 @@
-import { queryOptions, useMutation, useQuery, type MutationOptions } from "@tanstack/react-query";
-import type { Agent, ChatMessage } from "@/lib/records";
-import { chatDataClient, type ChatDataClient } from "./chat-data";
+import { queryOptions, type MutationOptions } from "@tanstack/react-query";
+import type { Agent } from "@/lib/records";
+import type { ChatDataClient } from "./chat-data";
 import type { ServiceEnvelope } from "./envelope";
-import {
-  chatListKey,
-  chatMessagesKey,
-  Freshness,
-  privateAgentsKey,
-  publicAgentsKey,
-  QueryKeys,
-} from "./query-client";
+import { ServiceError } from "./outcome";
+import { chatListKey, Freshness, privateAgentsKey, publicAgentsKey, QueryKeys } from "./query-client";
 
 // Query and mutation options live outside React so that they can be run against a plain
-// cache; screens bind them through the hooks at the bottom.
+// cache; the stores bind them to the shared data client. A session's messages are not
+// here: the message owner (stores/chat/messages.ts) feeds their entries.
 
-/** The session list as the service keeps it; the chat list only watches its loading state. */
-export function sessionsQuery(client: ChatDataClient = chatDataClient) {
+/**
+ * The session list as the service keeps it; the chat list only watches its loading state.
+ * A failed read (or none, signed out) is an error of the query, never an empty list.
+ */
+export function sessionsQuery(client: ChatDataClient) {
   return queryOptions({
     queryKey: chatListKey(),
-    queryFn: ({ signal }) => client.getSessions({ signal }),
+    queryFn: async ({ signal }) => {
+      const outcome = await client.getSessions({ signal });
+      if (!outcome.ok) throw new ServiceError(outcome);
+      return outcome.value;
+    },
     staleTime: Freshness[QueryKeys.ChatList],
   });
 }
 
-/** The messages of one session; the chat screen adopts this list as the session's messages. */
-export function messagesQuery(sessionId: string, client: ChatDataClient = chatDataClient) {
-  return queryOptions({
-    queryKey: chatMessagesKey(sessionId),
-    queryFn: ({ signal }) => client.getMessages(sessionId, { signal }),
-    staleTime: Freshness[QueryKeys.ChatMessages],
-  });
-}
-
 /** The user's own agents, or the published ones. */
-export function agentsQuery(isPrivate = false, client: ChatDataClient = chatDataClient) {
+export function agentsQuery(isPrivate: boolean, client: ChatDataClient) {
   const key: readonly [QueryKeys.PrivateAgents | QueryKeys.PublicAgents] = isPrivate
     ? privateAgentsKey()
     : publicAgentsKey();
@@ -46,61 +39,10 @@ export function agentsQuery(isPrivate = false, client: ChatDataClient = chatData
 
 type WriteResult = ServiceEnvelope | undefined;
 
-export interface MessageRef {
-  messageId: string;
-  sessionId: string;
-}
-
-/** Shows the message at once, then saves it; it stays in the list whatever the service says. */
-export function saveMessageMutation(client: ChatDataClient = chatDataClient): MutationOptions<WriteResult, Error, ChatMessage> {
-  return {
-    onMutate: (message) =>
-      changeCachedMessages(client, message.sessionId, (list) => [...(list ?? []), message]),
-    mutationFn: (message) => client.saveMessage(message),
-  };
-}
-
-/** Saves the message, then puts it in place of the cached one with the same id. */
-export function updateMessageMutation(client: ChatDataClient = chatDataClient): MutationOptions<WriteResult, Error, ChatMessage> {
-  return {
-    mutationFn: (message) => client.saveMessage(message),
-    onSuccess: (_result, message) =>
-      changeCachedMessages(client, message.sessionId, (list) => list?.map((m) => (m.id === message.id ? message : m))),
-  };
-}
-
-/** Deletes the message, then drops it from the cached list of its session. */
-export function deleteMessageMutation(client: ChatDataClient = chatDataClient): MutationOptions<WriteResult, Error, MessageRef> {
-  return {
-    mutationFn: ({ messageId }) => client.deleteMessage({ id: messageId }),
-    onSuccess: (_result, { messageId, sessionId }) =>
-      changeCachedMessages(client, sessionId, (list) => list?.filter((m) => m.id !== messageId)),
-  };
-}
-
 /** Saves the agent, then has the private list fetched again. */
-export function saveAgentMutation(client: ChatDataClient = chatDataClient): MutationOptions<WriteResult, Error, Agent> {
+export function saveAgentMutation(client: ChatDataClient): MutationOptions<WriteResult, Error, Agent> {
   return {
     mutationFn: (agent) => client.saveAgent(agent),
     onSuccess: () => client.queryClient.invalidateQueries({ queryKey: privateAgentsKey() }),
   };
 }
-
-// The fetch in flight is cancelled first, so that its late answer cannot undo the change.
-async function changeCachedMessages(
-  client: ChatDataClient,
-  sessionId: string | undefined,
-  change: (list: ChatMessage[] | undefined) => ChatMessage[] | undefined,
-) {
-  const key = chatMessagesKey(sessionId);
-  await client.queryClient.cancelQueries({ queryKey: key });
-  client.queryClient.setQueryData<ChatMessage[]>(key, change);
-}
-
-export const useSessionsQuery = () => useQuery(sessionsQuery());
-export const useMessagesQuery = (sessionId: string) => useQuery(messagesQuery(sessionId));
-export const useAgentsQuery = (isPrivate = false) => useQuery(agentsQuery(isPrivate));
-export const useSaveMessageMutation = () => useMutation(saveMessageMutation());
-export const useUpdateMessageMutation = () => useMutation(updateMessageMutation());
-export const useDeleteMessageMutation = () => useMutation(deleteMessageMutation());
-export const useSaveAgentMutation = () => useMutation(saveAgentMutation());

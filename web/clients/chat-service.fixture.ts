@@ -112,7 +112,11 @@ export function setUpChatService(token = "tok"): ChatServiceHarness {
   beforeEach(() => {
     harness.service.reset();
     harness.cache = makeQueryClient();
-    harness.client = new ChatDataClient({ baseUrl: harness.service.baseUrl, queryClient: harness.cache });
+    harness.client = new ChatDataClient({
+      baseUrl: harness.service.baseUrl,
+      queryClient: harness.cache,
+      token: () => useAccessStore.getState().token,
+    });
     setToken(token);
     vi.spyOn(console, "warn").mockImplementation(() => {});
     vi.spyOn(console, "error").mockImplementation(() => {});

@@ -15,8 +15,17 @@ export { QUERY_CACHE_KEY } from "./cache-persistence";
  * mounts. Children render at once (the exported pages need their markup), but no query
  * fetches until the restore has finished, so nothing is asked that the saved cache answers.
  */
-export function QueryCacheProvider({ children, client = sharedQueryClient }: { children: ReactNode; client?: QueryClient }) {
-  const [persistOptions] = useState(makeCachePersistOptions);
+export function QueryCacheProvider({
+  children,
+  client = sharedQueryClient,
+  writesAfter,
+}: {
+  children: ReactNode;
+  client?: QueryClient;
+  /** The saved document is not written before this settles. */
+  writesAfter?: Promise<unknown>;
+}) {
+  const [persistOptions] = useState(() => makeCachePersistOptions({ writesAfter }));
   return (
     <PersistQueryClientProvider
       client={client}

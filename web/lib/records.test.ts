@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { useAppConfig } from "@/stores/config";
+import { makeDefaultModelConfig } from "./model-config";
 import {
   makeDefaultAgent,
   makeEmptySession,
@@ -25,9 +25,8 @@ describe("makeMessage", () => {
 });
 
 describe("makeEmptySession", () => {
-  it("holds the defaults and a default agent with a copy of the global model settings", () => {
-    useAppConfig.getState().update((c) => void (c.modelConfig.model = "qwen-max"));
-    const session = makeEmptySession();
+  it("holds the defaults and a default agent with the model settings it is given", () => {
+    const session = makeEmptySession({ ...makeDefaultModelConfig(), model: "qwen-max" });
     expect(session).toMatchObject({
       topic: "新的聊天",
       memoryPrompt: "",
@@ -46,9 +45,7 @@ describe("makeEmptySession", () => {
       lang: "cn",
     });
     expect(session.mask.modelConfig?.model).toBe("qwen-max");
-    // A copy: changing the session's settings leaves the global ones alone.
-    session.mask.modelConfig!.provider.id = "changed";
-    expect(useAppConfig.getState().modelConfig.provider.id).toBe("LangChain");
+    expect(makeEmptySession().mask.modelConfig).toEqual(makeDefaultModelConfig());
     expect(makeDefaultAgent().id).not.toBe(session.mask.id);
   });
 });

@@ -2,7 +2,7 @@
 // sent whole as JSON to the chat data service and read by the chat screens.
 import { nanoid } from "nanoid";
 import Locale, { getLang } from "@/locales";
-import { copyGlobalModelConfig, type ModelConfig } from "@/stores/config";
+import { makeDefaultModelConfig, type ModelConfig } from "./model-config";
 
 /** A new id: 21 random characters from A–Z, a–z, 0–9, "_" and "-". */
 export function newRecordId(): string {
@@ -126,12 +126,15 @@ export function makeNewAgent(): Agent {
   };
 }
 
-/** The persona of a session not started from an agent; it follows the global model settings of this moment. */
-export function makeDefaultAgent(): Agent {
+/**
+ * The persona of a session not started from an agent. The chat store passes the global
+ * model settings of this moment; the built-in defaults stand in where there are none.
+ */
+export function makeDefaultAgent(modelConfig: ModelConfig = makeDefaultModelConfig()): Agent {
   return {
     ...makeNewAgent(),
     syncGlobalConfig: true,
-    modelConfig: copyGlobalModelConfig(),
+    modelConfig,
   };
 }
 
@@ -139,7 +142,7 @@ export function makeEmptyStat(): SessionStat {
   return { tokenCount: 0, wordCount: 0, charCount: 0 };
 }
 
-export function makeEmptySession(): ChatSession {
+export function makeEmptySession(modelConfig?: ModelConfig): ChatSession {
   return {
     id: newRecordId(),
     topic: Locale.Store.DefaultTopic,
@@ -148,7 +151,7 @@ export function makeEmptySession(): ChatSession {
     stat: makeEmptyStat(),
     lastUpdate: Date.now(),
     lastSummarizeIndex: 0,
-    mask: makeDefaultAgent(),
+    mask: makeDefaultAgent(modelConfig),
   };
 }
 

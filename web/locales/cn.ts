@@ -18,6 +18,10 @@ const cn = {
     Later: "稍后再说",
     Logout: "登出",
   },
+  Sync: {
+    SessionsNotLoaded: "未能载入云端的会话，本地会话已保留",
+    MessagesNotSaved: "消息未能保存到本机，已保留在内存中，稍后会再次保存",
+  },
   ChatItem: {
     ChatItemCount: (count: number) => `${count} 条对话`,
   },

@@ -19,6 +19,10 @@ const en: LocaleType = {
     Later: "Later",
     Logout: "Log out",
   },
+  Sync: {
+    SessionsNotLoaded: "The sessions on the service could not be loaded; your local sessions are kept",
+    MessagesNotSaved: "Messages could not be saved on this computer; they are kept in memory and saved again shortly",
+  },
   ChatItem: {
     ChatItemCount: (count: number) => `${count} ${count === 1 ? "message" : "messages"}`,
   },

@@ -7,6 +7,7 @@ import { getISOLang, getLang, localeFor, mergeLocale } from "./index";
 const KEYS_BY_GROUP: [string, string][] = [
   ["Error", "Unauthorized"],
   ["Auth", "Title, Tips, SubTips, Input, Register, Login, UserName, Password, Confirm, Later, Logout"],
+  ["Sync", "SessionsNotLoaded, MessagesNotSaved"],
   ["ChatItem", "ChatItemCount"],
   ["Chat", "SubTitle, PushTalk, Rename, Typing, Input, Send, IsContext"],
   ["Chat.EditMessage", "Title"],
@@ -142,8 +143,8 @@ describe("locale tables", () => {
   it.each([
     ["cn", cn],
     ["en", en],
-  ])("%s has exactly the agreed 447 leaves", (_name, table) => {
-    expect(EXPECTED_LEAVES).toHaveLength(447);
+  ])("%s has exactly the agreed 449 leaves", (_name, table) => {
+    expect(EXPECTED_LEAVES).toHaveLength(449);
     expect([...leaves(table).keys()].sort()).toEqual(EXPECTED_LEAVES);
   });
 

@@ -1,4 +1,5 @@
 import { nanoid } from "nanoid";
+import { QUERY_CACHE_KEY } from "@/clients/cache-persistence";
 import { deepClone } from "./persist";
 
 /** The local-storage keys of the persisted stores. */
@@ -23,7 +24,7 @@ export const LocalKey = {
   LastInput: "last-input",
   /** Followed by a session id: that session's unsent draft. */
   UnfinishedInputPrefix: "unfinished-input-",
-  QueryCache: "REACT_QUERY_OFFLINE_CACHE",
+  QueryCache: QUERY_CACHE_KEY,
   /** The painting client's settings. */
   WebuiHostUrl: "webui-host-url",
   WebuiSavedModel: "webui-saved-model",

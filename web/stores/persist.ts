@@ -36,6 +36,8 @@ export interface PersistOptions<T> {
   migrate?: (persistedState: unknown, version: number) => unknown;
   /** Runs once after the stored state has been taken and saved back. */
   onRestored?: (state: PersistedState<T>) => void;
+  /** What is written for a state; the state itself by default. */
+  storedState?: (state: PersistedState<T>) => PersistedState<T>;
 }
 
 /** The stored form: the JSON text of this object is the value under the key. */
@@ -48,6 +50,8 @@ export interface PersistControl {
   readonly name: string;
   readonly version: number;
   hasRestored(): boolean;
+  /** Writes the state again (after what `storedState` adds has changed). */
+  save(): void;
 }
 
 export type PersistedStoreHook<T, M> = UseBoundStore<StoreApi<PersistStore<T, M>>> & {
@@ -91,7 +95,8 @@ export function createPersistStore<T extends object, M extends object>(
   });
 
   const save = () => {
-    const stored: StoredForm<T> = { state: dataOf(useStore.getState()) as PersistedState<T>, version: options.version };
+    const data = dataOf(useStore.getState()) as PersistedState<T>;
+    const stored: StoredForm<T> = { state: options.storedState ? options.storedState(data) : data, version: options.version };
     let text: string;
     try {
       text = JSON.stringify(stored);
@@ -119,6 +124,7 @@ export function createPersistStore<T extends object, M extends object>(
       name: options.name,
       version: options.version,
       hasRestored: () => restored,
+      save,
     },
   });
 }

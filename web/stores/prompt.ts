@@ -70,6 +70,9 @@ export class PromptLibrary {
   private userIndex: BitapSearch<Prompt> | undefined;
   private builtinIndex: BitapSearch<Prompt> | undefined;
   private loading: Promise<void> | undefined;
+  private markLoaded!: () => void;
+  /** Settles once the built-in prompts have been read (or could not be). */
+  readonly loaded: Promise<void> = new Promise((resolve) => (this.markLoaded = resolve));
 
   /** Takes the stored user prompts; their index is built the first time only. */
   setUserPrompts(stored: unknown): void {
@@ -93,7 +96,7 @@ export class PromptLibrary {
       }
       this.builtin = builtinPromptsFrom(data);
       this.builtinIndex = new BitapSearch(this.builtin, TITLE_FIELD);
-    })();
+    })().finally(() => this.markLoaded());
     return this.loading;
   }
 

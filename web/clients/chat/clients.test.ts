@@ -2,8 +2,6 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { makeEmptySession, type ChatSession } from "@/lib/records";
-import { makeDefaultAccessControl, useAccessStore } from "@/stores/access";
-import { useChatStore } from "@/stores/chat";
 import { ChatClient, clientForSession } from "./chat-client";
 import { ModelProvider } from "./constants";
 import { formatAsJsonBlock } from "./format";
@@ -36,7 +34,8 @@ describe("formatAsJsonBlock", () => {
 
 describe("chatRequestHeaders", () => {
   const json = { "Content-Type": "application/json", Accept: "application/json" };
-  beforeEach(() => useAccessStore.setState(makeDefaultAccessControl()));
+  // The access settings' defaults: access control on, no key, no code.
+  const settings = { provider: "OpenAI", openaiApiKey: "", needCode: true, accessCode: "" };
 
   it.each([
     ["nothing else without a key or code", {}, "qwen-turbo", json],
@@ -48,18 +47,7 @@ describe("chatRequestHeaders", () => {
     ["no credential for Gemini models", { openaiApiKey: "sk-1" }, "gemini-pro", json],
     ["never the sign-in token", { token: "tok" }, "qwen-turbo", json],
   ])("carry %s", (_name, access, model, expected) => {
-    useAccessStore.setState(access);
-    expect(chatRequestHeaders(model)).toEqual(expected);
-  });
-
-  it("takes the current session's model when none is named", () => {
-    useAccessStore.setState({ openaiApiKey: "sk-1" });
-    const session = makeEmptySession();
-    session.mask.modelConfig = { ...session.mask.modelConfig!, model: "gemini-pro" };
-    useChatStore.setState({ sessions: [session], currentSessionIndex: 0 });
-    expect(chatRequestHeaders()).not.toHaveProperty("Authorization");
-    session.mask.modelConfig = { ...session.mask.modelConfig!, model: "qwen-max" };
-    expect(chatRequestHeaders()).toHaveProperty("Authorization", "Bearer sk-1");
+    expect(chatRequestHeaders(model, { ...settings, ...access })).toEqual(expected);
   });
 });
 

@@ -1,5 +1,5 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { makeDefaultModelConfig, useAppConfig } from "@/stores/config";
+import { makeDefaultModelConfig } from "@/lib/model-config";
 import { CompletionServer, INVOKE_PATH, STREAM_PATH, done, json, piece, sse } from "./completion-server.fixture";
 import { GptClient } from "./gpt";
 import { LangChainClient } from "./langchain";
@@ -111,7 +111,7 @@ describe("a streamed reply", () => {
     server.script(sse(piece("a"), { event: "not json {" }, piece("b"), { event: '{"other":1}' }, done));
     const { seen } = request(langChain());
     await vi.waitFor(() => expect(seen.finished).toEqual(["ab"]), PATIENCE);
-    expect(errorLogs).toHaveBeenCalledWith("[Request] parse error", "not json {", expect.anything());
+    expect(errorLogs).toHaveBeenCalledWith("[Request] parse error", "(10 characters)", "SyntaxError");
   });
 
   it("reports a connection cut mid-stream once, after showing all it received", async () => {
@@ -174,7 +174,6 @@ describe("a streamed reply", () => {
 
 describe("the request", () => {
   it("sends the service's body in its field order, text only, without max_tokens", async () => {
-    useAppConfig.getState().update((c) => void (c.modelConfig = { ...makeDefaultModelConfig(), temperature: 0.5, top_p: 0.9 }));
     const messages = [
       { role: "system" as const, content: "be brief" },
       { role: "user" as const, content: [{ type: "text" as const, text: "look" }, { type: "image_url" as const, image_url: { url: "data:image/png;base64,AAA" } }] },
@@ -183,6 +182,7 @@ describe("the request", () => {
       messages,
       config: { ...streamed, model: "qwen-max" },
       sessionConfig: { temperature: 0.2, presence_penalty: 1 },
+      globalConfig: { ...makeDefaultModelConfig(), temperature: 0.5, top_p: 0.9 },
       baseId: "kb1",
       tools: null,
     });
@@ -207,7 +207,9 @@ describe("the request", () => {
     expect(sent.headers["content-type"]).toBe("application/json");
     expect(sent.headers.accept).toBe("application/json, text/event-stream");
     expect(sent.headers["x-access-token"]).toBeUndefined();
-    expect(logs).toHaveBeenCalledWith("[Request] lang chain payload: ", expect.objectContaining({ model: "qwen-max" }));
+    expect(logs).toHaveBeenCalledWith("[Request] lang chain payload: ", { model: "qwen-max", stream: true, messages: 2, baseId: "kb1" });
+    // The user's messages never reach the log.
+    expect(JSON.stringify(logs.mock.calls)).not.toMatch(/be brief|look/);
   });
 
   it("leaves baseId and tools out when there are none", async () => {

@@ -6,9 +6,21 @@ import { buildSettings } from "@/lib/build-settings";
 import { CHAT_PATH_PREFIX, ChatPath, ChatPathInvoke, EMPTY_RESPONSE, REQUEST_TIMEOUT_MS } from "./constants";
 import { fetchEventStream, EVENT_STREAM_TYPE } from "./event-stream";
 import { formatAsJsonBlock } from "./format";
+import { failureOf, type FailureKind } from "../outcome";
 import { chatRequestHeaders } from "./headers";
 import { displayFrames, RevealLoop } from "./reveal";
-import type { ChatOptions, ChatTransportOptions, FrameScheduler, ModelClient } from "./types";
+import type { ChatCredential, ChatOptions, ChatTransportOptions, FrameScheduler, ModelClient } from "./types";
+
+/** What a log may say about a request body: the model, the flags and how many messages; no text. */
+export function payloadSummary(payload: Record<string, unknown>): Record<string, unknown> {
+  const messages = payload.messages;
+  return {
+    model: payload.model,
+    stream: payload.stream,
+    messages: Array.isArray(messages) ? messages.length : 0,
+    ...(payload.baseId !== undefined ? { baseId: payload.baseId } : {}),
+  };
+}
 
 export interface Dialect {
   /** Prefix of the logged request body. */
@@ -26,8 +38,10 @@ export class CompletionTransport {
   readonly baseUrl: string;
   readonly timeoutMs: number;
   readonly frames: FrameScheduler;
+  private readonly credential: ChatCredential;
 
   constructor(options: ChatTransportOptions = {}) {
+    this.credential = options.credential ?? {};
     this.baseUrl = (options.baseUrl ?? buildSettings.chatBaseUrl).replace(/\/+$/, "");
     this.timeoutMs = options.timeoutMs ?? REQUEST_TIMEOUT_MS;
     this.frames = options.frames ?? displayFrames;
@@ -43,9 +57,10 @@ export class CompletionTransport {
     let headers: Record<string, string>;
     try {
       const payload = dialect.body(options);
-      console.log(dialect.payloadLabel, payload);
+      // The body holds the user's messages: only its shape is logged.
+      console.log(dialect.payloadLabel, payloadSummary(payload));
       body = JSON.stringify(payload);
-      headers = chatRequestHeaders(options.config.model);
+      headers = chatRequestHeaders(options.config.model, this.credential);
       controller = new AbortController();
       options.onController?.(controller);
     } catch (error) {
@@ -93,7 +108,7 @@ export class CompletionTransport {
     let failed = false;
     const reveal = new RevealLoop(this.frames, {
       onUpdate: options.onUpdate,
-      onEmpty: () => options.onError?.(new Error(EMPTY_RESPONSE)),
+      onEmpty: () => options.onError?.(new ChatError(EMPTY_RESPONSE, "bad-answer")),
     });
     const finish = () => {
       if (finished || failed) return;
@@ -134,7 +149,7 @@ export class CompletionTransport {
         try {
           json = JSON.parse(event.data);
         } catch (error) {
-          console.error("[Request] parse error", event.data, error);
+          console.error("[Request] parse error", `(${event.data.length} characters)`, describeError(error));
           return;
         }
         const piece = dialect.piece(json);
@@ -170,17 +185,34 @@ async function failureText(response: Response, shownSoFar: string): Promise<stri
   return pieces.join("\n\n");
 }
 
+/** The error a chat request ends with: its text is shown in the reply, its kind decides. */
+export class ChatError extends Error {
+  constructor(
+    message: string,
+    readonly kind: FailureKind,
+  ) {
+    super(message);
+    this.name = "ChatError";
+  }
+}
+
+/** What kind of failure ended a chat request (a stop by the user is "aborted"). */
+export function failureKindOf(error: unknown): FailureKind {
+  return error instanceof ChatError ? error.kind : failureOf(error).kind;
+}
+
 function abortError(timedOut: boolean, timeoutMs: number): Error {
-  // A stop is not a failure, and the send flow tells the two apart by the word "aborted";
-  // a timeout is a failure and must not read like a stop.
+  // A stop is not a failure; a timeout is one.
   return timedOut
-    ? new Error(`no answer from the chat service within ${Math.round(timeoutMs / 1000)} s`)
-    : new Error("the request was aborted");
+    ? new ChatError(`no answer from the chat service within ${Math.round(timeoutMs / 1000)} s`, "timeout")
+    : new ChatError("the request was aborted", "aborted");
 }
 
 function asError(error: unknown): Error {
-  if (error instanceof Error) return error;
-  return new Error(typeof error === "string" ? error : formatAsJsonBlock(error));
+  if (error instanceof ChatError) return error;
+  const kind = failureOf(error).kind;
+  if (error instanceof Error) return new ChatError(error.message, kind);
+  return new ChatError(typeof error === "string" ? error : formatAsJsonBlock(error), kind);
 }
 
 /** The `content` of a record, or "" when it has none that is text. */
@@ -204,4 +236,9 @@ export class DialectClient implements ModelClient {
   chat(options: ChatOptions): Promise<void> {
     return this.transport.chat(this.dialect, options);
   }
+}
+
+// A parse error's message may quote the text it choked on; only its kind is logged.
+function describeError(error: unknown): string {
+  return error instanceof Error ? error.name : typeof error;
 }

@@ -1,4 +1,4 @@
-import { DEFAULT_MODEL_NAMES, DEFAULT_PROVIDER, type ModelChoice } from "@/stores/config";
+import { DEFAULT_MODEL_NAMES, DEFAULT_PROVIDER, type ModelChoice } from "@/lib/model-config";
 
 /** Which model client answers a session. */
 export enum ModelProvider {

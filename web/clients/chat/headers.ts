@@ -1,5 +1,4 @@
-import { useAccessStore } from "@/stores/access";
-import { useChatStore } from "@/stores/chat";
+import type { ChatCredential } from "./types";
 
 export type ChatHeaders = Record<string, string>;
 
@@ -7,32 +6,25 @@ export type ChatHeaders = Record<string, string>;
  * The headers of chat requests: JSON both ways and, when the user has their own key or an
  * access code, the credential. The sign-in token is not among them.
  *
- * @param model the model of the session that asks (the current session's when absent);
- *   Gemini models never get a credential.
+ * @param model the model of the session that asks; Gemini models never get a credential.
+ * @param credential the user's own key or access code, as the settings hold them now.
  */
-export function chatRequestHeaders(model: string = currentSessionModel()): ChatHeaders {
+export function chatRequestHeaders(model: string, credential: ChatCredential = {}): ChatHeaders {
   const headers: ChatHeaders = { "Content-Type": "application/json", Accept: "application/json" };
   if (model.startsWith("gemini")) return headers;
 
-  const access = useAccessStore.getState();
-  const isAzure = access.provider === "Azure";
-  const credential = credentialOf(access);
-  if (credential) {
-    headers[isAzure ? "api-key" : "Authorization"] = isAzure ? credential : `Bearer ${credential}`;
+  const isAzure = credential.provider === "Azure";
+  const secret = secretOf(credential);
+  if (secret) {
+    headers[isAzure ? "api-key" : "Authorization"] = isAzure ? secret : `Bearer ${secret}`;
   }
   return headers;
 }
 
-function credentialOf(access: { openaiApiKey?: string; needCode?: boolean; accessCode?: string }): string {
-  const apiKey = (access.openaiApiKey ?? "").trim();
+function secretOf(credential: ChatCredential): string {
+  const apiKey = (credential.openaiApiKey ?? "").trim();
   if (apiKey) return apiKey;
-  const accessCode = access.accessCode ?? "";
-  if (access.needCode && accessCode) return `nk-${accessCode}`.trim();
+  const accessCode = credential.accessCode ?? "";
+  if (credential.needCode && accessCode) return `nk-${accessCode}`.trim();
   return "";
-}
-
-function currentSessionModel(): string {
-  const { sessions, currentSessionIndex } = useChatStore.getState();
-  const model = sessions[currentSessionIndex]?.mask?.modelConfig?.model;
-  return typeof model === "string" ? model : "";
 }

@@ -88,7 +88,7 @@ describe.skipIf(missing)("the model clients against the local services", () => {
     await vi.waitFor(() => expect(seen.finished).toHaveLength(1), { timeout: 5000 });
     expect(seen.finished[0]).toMatch(/^## About "hi"\n/);
     expect(seen.finished[0]).not.toContain("not JSON");
-    expect(console.error).toHaveBeenCalledWith("[Request] parse error", "this event is not JSON {", expect.anything());
+    expect(console.error).toHaveBeenCalledWith("[Request] parse error", "(24 characters)", "SyntaxError");
   });
 
   it("report a connection cut after two pieces, keeping them", async () => {

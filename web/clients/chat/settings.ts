@@ -1,21 +1,21 @@
 import { messageText } from "@/lib/records";
-import { useAppConfig, type ModelConfig } from "@/stores/config";
-import { useChatStore } from "@/stores/chat";
+import { makeDefaultModelConfig, type ModelConfig } from "@/lib/model-config";
 import type { ChatOptions } from "./types";
 
 /**
  * The settings a request is made with: the global model settings, overlaid by those of the
- * asking session's agent, with the model the caller chose.
+ * asking session's agent, with the model the caller chose. Both come from the caller.
  */
-export function requestSettings(options: Pick<ChatOptions, "config" | "sessionConfig">): ModelConfig {
-  const global = useAppConfig.getState().modelConfig;
-  const agent = options.sessionConfig === undefined ? currentAgentConfig() : options.sessionConfig;
-  return { ...global, ...(agent ?? {}), model: options.config.model };
-}
-
-function currentAgentConfig(): Partial<ModelConfig> | null | undefined {
-  const { sessions, currentSessionIndex } = useChatStore.getState();
-  return sessions[currentSessionIndex]?.mask?.modelConfig;
+export function requestSettings(
+  options: Pick<ChatOptions, "config" | "sessionConfig" | "globalConfig">,
+): ModelConfig {
+  // The built-in defaults stand under both, so a request always carries every setting.
+  return {
+    ...makeDefaultModelConfig(),
+    ...(options.globalConfig ?? {}),
+    ...(options.sessionConfig ?? {}),
+    model: options.config.model,
+  };
 }
 
 /** Role and text only: pictures are not transmitted. */

@@ -16,7 +16,8 @@ export class StreamDiffusionClient implements ModelClient {
   async chat(options: ChatOptions): Promise<void> {
     const lastUserMessage = [...options.messages].reverse().find((message) => message.role === "user");
     const payload = { prompt: lastUserMessage ? messageText(lastUserMessage) : "" };
-    console.log("[Request] lang chain payload: ", payload);
+    // The prompt is the user's text: only its length is logged.
+    console.log("[Request] lang chain payload: ", { prompt: payload.prompt.length });
     let reply = "";
     try {
       for (let round = 0; round < PREDICTION_ROUNDS; round++) {

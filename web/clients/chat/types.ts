@@ -1,5 +1,5 @@
 import type { ChatMessage } from "@/lib/records";
-import type { ModelConfig } from "@/stores/config";
+import type { ModelConfig } from "@/lib/model-config";
 
 /** What a request needs of the model settings: the model and whether to stream; the rest is optional. */
 export type RequestConfig = Partial<ModelConfig> & Pick<ModelConfig, "model" | "stream">;
@@ -14,9 +14,11 @@ export interface ChatOptions {
   baseId?: string;
   /**
    * The model settings of the agent of the session that asks. The numeric settings of a
-   * request come from them (over the global ones); the current session's are used when absent.
+   * request come from them, over `globalConfig`.
    */
   sessionConfig?: Partial<ModelConfig> | null;
+  /** The global model settings of this moment (the app configuration's). */
+  globalConfig?: Partial<ModelConfig>;
   /** The whole text so far and the piece just revealed; at most once per display frame. */
   onUpdate?: (text: string, piece: string) => void;
   /** Called once, with the whole reply. */
@@ -43,4 +45,14 @@ export interface ChatTransportOptions {
   frames?: FrameScheduler;
   /** The local prediction server's address (StreamDiffusion only). */
   predictionUrl?: string;
+  /** The user's own key or access code, sent as the request's credential. */
+  credential?: ChatCredential;
+}
+
+/** What of the access settings a chat request carries; absent fields mean none. */
+export interface ChatCredential {
+  provider?: string;
+  openaiApiKey?: string;
+  needCode?: boolean;
+  accessCode?: string;
 }

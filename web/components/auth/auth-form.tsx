@@ -4,7 +4,7 @@ import { useState, type FormEvent, type ReactNode } from "react";
 import Locale from "@/locales";
 import { Logo } from "@/components/ui/logo";
 import { useAccessStore } from "@/stores/access";
-import type { Credentials } from "@/clients/account";
+import type { Credentials } from "@/stores/account";
 
 const FIELD_CLASS =
   "w-full rounded-[10px] border border-black/10 bg-app-white px-3 py-2.5 text-sm text-app-black outline-none focus:border-primary dark:border-white/20";
@@ -21,8 +21,9 @@ export interface AuthFormProps {
 
 /**
  * The login and register card: the logo, a title, the user name (filled with the last
- * one used) and the password. Enter in either field runs the primary action; the buttons
- * are disabled while it runs.
+ * one used) and the password. Enter in either field runs the primary action, which is
+ * disabled while it runs; the other buttons stay usable, so a slow service never traps
+ * the user on the page.
  */
 export function AuthForm({ title, testId, onSubmit, secondary, primaryText }: AuthFormProps) {
   const [username, setUsername] = useState(() => useAccessStore.getState().username ?? "");
@@ -78,9 +79,7 @@ export function AuthForm({ title, testId, onSubmit, secondary, primaryText }: Au
         >
           {primaryText}
         </button>
-        <fieldset disabled={busy} className="contents">
-          {secondary}
-        </fieldset>
+        {secondary}
       </div>
     </form>
   );

@@ -2,7 +2,7 @@
 
 import { useRouter } from "next/navigation";
 import Locale from "@/locales";
-import { accountClient, type AccountClient, type Credentials } from "@/clients/account";
+import { accountClient, type Account as AccountClient, type Credentials } from "@/stores/account";
 import { Route } from "@/lib/navigation";
 import { AuthForm, SECONDARY_BUTTON_CLASS } from "./auth-form";
 import { useGoBack } from "./go-back";

@@ -5,11 +5,11 @@ import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef, useState, 
 import Locale from "@/locales";
 import { LoadingDots } from "@/components/markdown";
 import { compressImage } from "@/lib/image";
-import { usePromptHints, type Hint } from "@/lib/prompt-hints";
+import { usePromptHints, type Hint } from "@/stores/prompt-hints";
 import { autoGrowTextareaRows } from "@/lib/textarea";
-import { hintChangeForText, moveHintSelection } from "@/lib/chat-screen/hints";
-import { isSubmitKeyPress } from "@/lib/chat-screen/submit-key";
-import { boundedInputRows, leadingTrailing, MAX_PICTURE_LENGTH, withAttachments } from "@/lib/chat-screen/input-rules";
+import { hintChangeForText, moveHintSelection } from "@/components/chat/screen/hints";
+import { isSubmitKeyPress } from "@/components/chat/screen/submit-key";
+import { boundedInputRows, leadingTrailing, MAX_PICTURE_LENGTH, withAttachments } from "@/components/chat/screen/input-rules";
 import { readStorage } from "@/stores/storage";
 import { LocalKey } from "@/stores/keys";
 import type { SubmitKey } from "@/stores/config";

@@ -5,7 +5,7 @@ import { useRouter } from "next/navigation";
 import { useEffect } from "react";
 import Locale from "@/locales";
 import { showConfirm } from "@/components/ui/dialogs";
-import { isNarrowSidebar, NARROW_SIDEBAR_WIDTH } from "@/lib/chat-screen/sidebar-width";
+import { isNarrowSidebar, NARROW_SIDEBAR_WIDTH } from "@/components/chat/screen/sidebar-width";
 import { cn } from "@/lib/utils";
 import { useChatStore } from "@/stores/chat";
 import { useAppConfig } from "@/stores/config";

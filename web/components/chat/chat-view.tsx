@@ -1,15 +1,16 @@
 "use client";
 
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { commandOfText, type ChatCommandName } from "@/lib/chat-screen/commands";
-import { buildRenderList } from "@/lib/chat-screen/render-list";
+import { commandOfText, type ChatCommandName } from "@/components/chat/screen/commands";
+import { buildRenderList } from "@/components/chat/screen/render-list";
 import type { ChatSession } from "@/lib/records";
-import { ChatActions } from "@/lib/send";
+import { ChatActions } from "@/stores/chat/send";
 import { useMobileScreen } from "@/lib/hooks";
 import { useAppConfig } from "@/stores/config";
 import { greetingMessage, revertClearContext } from "@/stores/chat";
 import { LocalKey, unfinishedInputKey } from "@/stores/keys";
 import { readStorage, removeStorage, writeStorage } from "@/stores/storage";
+import { LoadingView } from "@/components/ui/loading-view";
 import { ChatHeader } from "./chat-header";
 import { ChatInput, type ChatInputHandle } from "./chat-input";
 import { InputActions } from "./input-actions";
@@ -46,7 +47,7 @@ export function ChatView({ session }: { session: ChatSession }) {
   const submitKey = useAppConfig((config) => config.submitKey);
   const userAvatar = useAppConfig((config) => config.avatar);
   const sendPreviewBubble = useAppConfig((config) => config.sendPreviewBubble);
-  const messages = useChatMessages(session);
+  const { messages, loading } = useChatMessages(session);
   const commands = useChatCommands();
   const inputRef = useRef<ChatInputHandle>(null);
   const mounted = useRef(true);
@@ -132,30 +133,36 @@ export function ChatView({ session }: { session: ChatSession }) {
         openExporter={() => chatPlugIns().openExporter?.(session)}
         openSessionSettings={openSessionSettings}
       />
-      <MessageList
-        ref={view.listRef}
-        items={items}
-        contextCount={contextCount}
-        windowStart={view.windowStart}
-        sessionId={session.id}
-        sessionMessageIds={sessionMessageIds}
-        clearContextIndex={session.clearContextIndex}
-        examples={session.mask?.examples ?? []}
-        fontSize={fontSize}
-        narrowScreen={narrowScreen}
-        userAvatar={userAvatar}
-        agent={session.mask}
-        setInput={setInputFromMessage}
-        openSessionSettings={openSessionSettings}
-        onRevertClear={revertClearContext}
-        onExample={(text) => send(text, [])}
-        onScroll={view.onScroll}
-        onTouchStart={() => {
-          view.setAutoScroll(false);
-          blurInput();
-        }}
-        onMouseDown={blurInput}
-      />
+      {loading ? (
+        <div className="min-h-0 flex-1">
+          <LoadingView />
+        </div>
+      ) : (
+        <MessageList
+          ref={view.listRef}
+          items={items}
+          contextCount={contextCount}
+          windowStart={view.windowStart}
+          sessionId={session.id}
+          sessionMessageIds={sessionMessageIds}
+          clearContextIndex={session.clearContextIndex}
+          examples={session.mask?.examples ?? []}
+          fontSize={fontSize}
+          narrowScreen={narrowScreen}
+          userAvatar={userAvatar}
+          agent={session.mask}
+          setInput={setInputFromMessage}
+          openSessionSettings={openSessionSettings}
+          onRevertClear={revertClearContext}
+          onExample={(text) => send(text, [])}
+          onScroll={view.onScroll}
+          onTouchStart={() => {
+            view.setAutoScroll(false);
+            blurInput();
+          }}
+          onMouseDown={blurInput}
+        />
+      )}
       <div className="shrink-0 border-t border-black/10 px-4 pb-4 pt-2 dark:border-white/15">
         <InputActions
           atBottom={view.atBottom}

@@ -1,7 +1,7 @@
 "use client";
 
 import { useEffect, useRef } from "react";
-import type { Hint } from "@/lib/prompt-hints";
+import type { Hint } from "@/stores/prompt-hints";
 import { cn } from "@/lib/utils";
 
 /** The hints above the input, drawn bottom-up: the first one sits nearest the box. */

@@ -3,7 +3,7 @@
 import { ArrowDownToLine, Eraser, Mic, MicOff, Settings2, Square, Volume2, VolumeX } from "lucide-react";
 import { useSyncExternalStore, type ReactNode } from "react";
 import Locale from "@/locales";
-import { chatControllers } from "@/lib/send";
+import { chatControllers } from "@/stores/chat/send";
 import { toggleAsr, toggleClearContext, toggleTts } from "@/stores/chat";
 
 function useHasPendingRequests(): boolean {

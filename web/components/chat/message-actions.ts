@@ -3,9 +3,9 @@
 // What the hover actions and the avatar's edit button of a message do.
 import Locale from "@/locales";
 import { showPrompt } from "@/components/ui/dialogs";
-import { copyToClipboard } from "@/lib/clipboard";
+import { copyToClipboard } from "@/components/ui/clipboard";
 import { messageText, type ChatMessage } from "@/lib/records";
-import { chatControllers, resendMessage } from "@/lib/send";
+import { chatControllers, resendMessage } from "@/stores/chat/send";
 import { deleteMessage, editMessage, pinMessage } from "@/stores/chat";
 
 export async function editMessageText(message: ChatMessage): Promise<void> {

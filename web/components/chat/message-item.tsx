@@ -5,7 +5,7 @@ import { memo, type MouseEvent } from "react";
 import Locale from "@/locales";
 import { MarkdownView } from "@/components/markdown";
 import { showImageModal } from "@/components/ui/dialogs";
-import { selectOrCopy } from "@/lib/clipboard";
+import { selectOrCopy } from "@/components/ui/clipboard";
 import { messageImages, messageText, type Agent, type ChatMessage } from "@/lib/records";
 import { cn } from "@/lib/utils";
 import { MessageAvatar } from "./message-avatar";

@@ -3,8 +3,8 @@
 import { forwardRef, Fragment, useCallback, type UIEvent } from "react";
 import Locale from "@/locales";
 import type { Agent, ChatMessage } from "@/lib/records";
-import { clearDividerPosition, showsActions } from "@/lib/chat-screen/render-list";
-import { drawnRange } from "@/lib/chat-screen/windowing";
+import { clearDividerPosition, showsActions } from "@/components/chat/screen/render-list";
+import { drawnRange } from "@/components/chat/screen/windowing";
 import { MessageItem } from "./message-item";
 
 export interface MessageListProps {

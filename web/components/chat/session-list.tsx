@@ -2,25 +2,18 @@
 
 import { DndContext, PointerSensor, closestCenter, useSensor, useSensors, type DragEndEvent } from "@dnd-kit/core";
 import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import { useIsFetching, useQuery } from "@tanstack/react-query";
+import { useIsFetching } from "@tanstack/react-query";
 import { X } from "lucide-react";
 import { usePathname, useRouter } from "next/navigation";
 import { memo, useCallback, useEffect, useRef } from "react";
 import Locale from "@/locales";
-import { messagesQuery } from "@/clients/chat-queries";
 import { chatListKey } from "@/clients/query-client";
 import { showConfirm } from "@/components/ui/dialogs";
 import type { ChatSession } from "@/lib/records";
 import { cn } from "@/lib/utils";
-import { chatEnvironment, useChatStore } from "@/stores/chat";
+import { useChatStore } from "@/stores/chat";
+import { useMessageCount } from "@/stores/chat/message-hooks";
 import { AgentMark } from "./message-avatar";
-
-/** The number of messages the cache holds for a session, fetched when first shown. */
-function useMessageCount(session: ChatSession): number {
-  const seed = Array.isArray(session.messages) && session.messages.length > 0 ? session.messages : undefined;
-  const { data } = useQuery({ ...messagesQuery(session.id, chatEnvironment().data), initialData: seed });
-  return Array.isArray(data) ? data.length : 0;
-}
 
 interface SessionItemProps {
   session: ChatSession;
@@ -34,7 +27,7 @@ interface SessionItemProps {
 // Memoised: while a reply streams the list redraws on every frame, but only the
 // streaming session's record changes.
 const SessionItem = memo(function SessionItem({ session, index, selected, narrow, confirmDelete, onSelect }: SessionItemProps) {
-  const count = useMessageCount(session);
+  const count = useMessageCount(session.id);
   const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({ id: session.id });
   const itemRef = useRef<HTMLDivElement | null>(null);
   const countText = Locale.ChatItem.ChatItemCount(count);

@@ -1,7 +1,7 @@
 "use client";
 
 import { useRef } from "react";
-import { draggedSidebarWidth, HANDLE_CLICK_MS, toggledSidebarWidth, WIDTH_STORE_INTERVAL_MS } from "@/lib/chat-screen/sidebar-width";
+import { draggedSidebarWidth, HANDLE_CLICK_MS, toggledSidebarWidth, WIDTH_STORE_INTERVAL_MS } from "@/components/chat/screen/sidebar-width";
 import { useAppConfig } from "@/stores/config";
 
 function storeWidth(width: number) {

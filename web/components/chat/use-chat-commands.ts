@@ -2,7 +2,7 @@
 
 import { useRouter } from "next/navigation";
 import { useMemo } from "react";
-import type { ChatCommands } from "@/lib/chat-screen/commands";
+import type { ChatCommands } from "@/components/chat/screen/commands";
 import { clearContextByCommand, useChatStore } from "@/stores/chat";
 
 /** What each chat command does; typed with or without ":", or picked from the hints. */

@@ -1,7 +1,7 @@
 "use client";
 
 import { useCallback, useLayoutEffect, useRef, useState, type UIEvent } from "react";
-import { clampWindowStart, latestWindowStart, windowAfterScroll } from "@/lib/chat-screen/windowing";
+import { clampWindowStart, latestWindowStart, windowAfterScroll } from "@/components/chat/screen/windowing";
 
 /**
  * The drawn window of a list of `count` items and its scroll rules: paging at the
@@ -12,6 +12,13 @@ export function useMessageWindow(count: number, narrowScreen: boolean) {
   const [start, setStart] = useState(() => latestWindowStart(count));
   const [atBottom, setAtBottom] = useState(true);
   const [autoScroll, setAutoScroll] = useState(true);
+  // Messages that arrive after the view opened (read from the database, fetched from the
+  // service, a new reply) move the window to the newest while the list follows its end.
+  const [drawnCount, setDrawnCount] = useState(count);
+  if (count !== drawnCount) {
+    setDrawnCount(count);
+    if (autoScroll) setStart(latestWindowStart(count));
+  }
   // One scroll per frame however often the list redraws while a reply streams.
   const followPending = useRef(false);
   const windowStart = clampWindowStart(start, count);

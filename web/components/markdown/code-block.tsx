@@ -2,7 +2,7 @@
 
 import { useEffect, useRef, useState, type ComponentProps } from "react";
 import type { Element } from "hast";
-import { copyToClipboard } from "@/lib/clipboard";
+import { copyToClipboard } from "@/components/ui/clipboard";
 import { showImageModal } from "@/components/ui/dialogs";
 import { renderMermaid, svgPictureAddress } from "./mermaid-render";
 import { hastText } from "./syntax-plugins";

@@ -4,7 +4,7 @@
 // starts when one is chosen) and the "助理类" group of categories. The palette owns the
 // list and the matching; it renders these entries and calls `perform` on a choice.
 import type { ReactNode } from "react";
-import { useAgentsQuery } from "@/clients/chat-queries";
+import { useAgentsQuery } from "@/stores/data";
 import { CategoryIcon } from "@/components/agent/category-icons";
 import { startChatWithAgent } from "@/components/agent/start-chat";
 import { AGENT_CATEGORIES, categoryDisplayName } from "@/lib/agent-categories";

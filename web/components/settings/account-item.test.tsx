@@ -3,19 +3,20 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import Locale from "@/locales";
 import { AccountClient } from "@/clients/account";
+import { Account } from "@/stores/account";
 import { ChatServiceFixture, setToken, type Answer } from "@/clients/chat-service.fixture";
 import { useAccessStore } from "@/stores/access";
 import { AccountItem } from "./account-item";
 import { SettingsText } from "./texts";
 
 const service = new ChatServiceFixture();
-let client: AccountClient;
+let client: Account;
 
 beforeAll(() => service.start());
 afterAll(() => service.stop());
 beforeEach(() => {
   service.reset();
-  client = new AccountClient({ baseUrl: service.baseUrl });
+  client = new Account({ client: new AccountClient({ baseUrl: service.baseUrl }) });
   useAccessStore.getState().update((access) => {
     access.username = "ada";
     access.token = "tok-ada";

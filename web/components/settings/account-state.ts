@@ -1,7 +1,7 @@
 "use client";
 
 import { useCallback, useEffect, useRef, useState } from "react";
-import { accountClient } from "@/clients/account";
+import { accountClient } from "@/stores/account";
 import type { ServiceEnvelope } from "@/clients/envelope";
 import { showToast } from "@/components/ui/toast";
 import { useAccessStore } from "@/stores/access";

@@ -11,6 +11,12 @@ import { applyTheme, toProviderTheme } from "@/lib/theme";
 import { applyDocumentLang, getLang } from "@/locales/lang";
 import { onStorageWriteFailure } from "@/stores/storage";
 import { showToast } from "@/components/ui/toast";
+import { showConfirm } from "@/components/ui/dialogs";
+import { flushMessageWrites, messagesReady, setChatEnvironment } from "@/stores/chat";
+
+// The stores tell and ask the user through the frame's primitives; handed in before the
+// first render, so a notice raised while the page starts is not lost.
+setChatEnvironment({ showToast, showConfirm });
 
 // The fixed locale key set has no entry for this, so the two texts live here.
 const STORAGE_FULL_TEXT = {
@@ -29,10 +35,21 @@ export function AppFrame({ children }: { children: ReactNode }) {
   useEffect(() => applyTheme(theme), [theme]);
   // The export is pre-rendered in Chinese; screen readers and hyphenation need the real language.
   useEffect(() => applyDocumentLang(), []);
+  // A streamed reply is stored a few times a second; what is still waiting goes now.
+  useEffect(() => {
+    const flush = () => void flushMessageWrites();
+    const onHidden = () => document.visibilityState === "hidden" && flush();
+    window.addEventListener("pagehide", flush);
+    document.addEventListener("visibilitychange", onHidden);
+    return () => {
+      window.removeEventListener("pagehide", flush);
+      document.removeEventListener("visibilitychange", onHidden);
+    };
+  }, []);
   useEffect(() => onStorageWriteFailure(() => showToast(STORAGE_FULL_TEXT[getLang() === "cn" ? "cn" : "en"])), []);
 
   return (
-    <QueryCacheProvider>
+    <QueryCacheProvider writesAfter={messagesReady()}>
       {mounted ? (
         <ThemeProvider
           attribute="class"

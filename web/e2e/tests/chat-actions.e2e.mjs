@@ -104,7 +104,8 @@ test("retry sends the question again; copy, edit and delete act on the message",
   await page.waitForFunction(() => document.querySelector('[data-testid="chat-message"][data-streaming]'));
   await waitForReply(page);
   assert.equal(await messages(page).count(), 3, "greeting, the question again and a new reply");
-  assert.match(await messages(page).nth(1).innerText(), /first question/);
+  // The message body renders a frame after the item itself on a busy machine.
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="chat-message"]')[1]?.innerText.includes("first question"));
 
   const question = messages(page).nth(1);
   await question.hover();

@@ -5,14 +5,16 @@ import { CompletionServer } from "@/clients/chat/completion-server.fixture";
 import { makeQueryClient } from "@/clients/query-client";
 import { makeEmptySession, makeMessage, type ChatSession } from "@/lib/records";
 import Locale from "@/locales";
-import { useAccessStore } from "@/stores/access";
+import { currentToken, useAccessStore } from "@/stores/access";
 import { unfinishedInputKey } from "@/stores/keys";
+import { showToast } from "@/components/ui/toast";
 import { DELETE_UNDO_MS, setCachedMessages, setChatEnvironment, useChatStore } from "./index";
 
 // Generous: the machines that run these are often busy, and a wait ends as soon as it holds.
 const PATIENCE = { timeout: 5000 };
 
-// The real toast: the test reads its text and presses its button as a user would.
+// The real toast, handed in as the app frame does: the test reads its text and presses its
+// button as a user would.
 
 const server = new CompletionServer();
 let restoreEnvironment: () => void;
@@ -39,7 +41,8 @@ afterAll(() => server.stop());
 beforeEach(() => {
   server.reset();
   restoreEnvironment = setChatEnvironment({
-    data: new ChatDataClient({ baseUrl: server.baseUrl, queryClient: makeQueryClient() }),
+    data: new ChatDataClient({ baseUrl: server.baseUrl, queryClient: makeQueryClient(), token: currentToken }),
+    showToast,
   });
   useAccessStore.getState().update((a) => void (a.token = "tok"));
 });

@@ -9,6 +9,21 @@ export {
   type SessionChange,
 } from "./store";
 export { chatEnvironment, setChatEnvironment, type ChatEnvironment, type ReadingQueue } from "./environment";
-export { cachedMessages, sessionMessages, setCachedMessages, startMutation, type StartedMutation } from "./messages";
+export {
+  appendMessages,
+  cachedMessages,
+  closeMessageDb,
+  countSessionMessages,
+  dropSessionMessages,
+  flushMessageWrites,
+  loadSessionMessages,
+  messagesReady,
+  refreshFromService,
+  removeMessages,
+  replaceSessionMessages,
+  sessionMessages,
+  setCachedMessages,
+  updateMessages,
+} from "./messages";
 export * from "./session-actions";
 export { greetingMessage } from "./greeting";

@@ -1,58 +1,356 @@
-// The messages of a session live in the shared query cache (under "chat-messages" and the
-// session id); the session record in the chat store mirrors the list it last adopted.
-import type { MutationOptions } from "@tanstack/react-query";
+// The one owner of a session's messages. It reads and writes the message database, feeds
+// the shared query cache (entry "chat-messages" + session id) that the screens watch, and
+// sends the changes of a signed-in user to the chat service. Nothing else writes either.
 import { chatMessagesKey } from "@/clients/query-client";
 import type { ChatMessage, ChatSession } from "@/lib/records";
+import Locale from "@/locales";
 import { chatEnvironment } from "./environment";
+import { openMessageDb, type MessageDb, type StoredMessage } from "./message-db";
 
-/** The cached list of a session, or undefined while the cache holds none. */
-export function cachedMessages(sessionId: string): ChatMessage[] | undefined {
-  return chatEnvironment().data.queryClient.getQueryData<ChatMessage[]>(chatMessagesKey(sessionId));
+/** While a reply streams, its text is written at most this often. */
+export const STREAM_WRITE_MS = 250;
+/** A refused write is tried again after this long (and with the next change). */
+export const RETRY_WRITE_MS = 3000;
+/** A session's list is asked of the service again after this long. */
+export const SERVICE_FRESHNESS_MS = 86_400_000;
+
+const fetchedAtKey = (sessionId: string) => `fetched-at:${sessionId}`;
+
+interface PendingWrites {
+  put: Map<string, StoredMessage>;
+  remove: Set<string>;
+  timer?: ReturnType<typeof setTimeout>;
+  due: number;
 }
 
-/** The session's messages: the cached list, else the list kept with the session. */
+let database: Promise<MessageDb | undefined> | undefined;
+/** The IndexedDB the database was opened from; another one (a test's fresh one) starts afresh. */
+let openedFrom: IDBFactory | undefined;
+let ready: Promise<void> = Promise.resolve();
+/** Per session: each message's place, as stored, and the place the next new one takes. */
+const orders = new Map<string, Map<string, number>>();
+const nextOrders = new Map<string, number>();
+const loads = new Map<string, Promise<ChatMessage[]>>();
+/** Per session: counts local changes, so a service answer that raced one is not taken. */
+const versions = new Map<string, number>();
+const pending = new Map<string, PendingWrites>();
+const chains = new Map<string, Promise<void>>();
+let failing = false;
+
+const cache = () => chatEnvironment().data.queryClient;
+const bump = (sessionId: string) => versions.set(sessionId, (versions.get(sessionId) ?? 0) + 1);
+
+/**
+ * Opens the database and runs `beforeUse` (the migration of the older stored form) before
+ * any read or write reaches it. Called once at start by the chat store.
+ */
+export function startMessageDb(beforeUse: (db: MessageDb) => Promise<void> = async () => {}): Promise<void> {
+  openedFrom = globalThis.indexedDB;
+  if (!openedFrom && typeof window === "undefined") {
+    // Rendering the pages ahead of time: there is nothing to store and no one to tell.
+    database = Promise.resolve(undefined);
+    ready = Promise.resolve();
+    return ready;
+  }
+  database = openMessageDb(openedFrom).catch((error: unknown) => {
+    console.error("[MessageDb] the message database cannot be opened; messages are kept in memory only", error);
+    noteWriteFailure();
+    return undefined;
+  });
+  ready = database.then(async (db) => {
+    if (!db) return;
+    try {
+      await beforeUse(db);
+    } catch (error) {
+      console.error("[MessageDb] preparing the message database failed", error);
+    }
+  });
+  return ready;
+}
+
+/** Resolves when the database is open and the older stored form has been moved into it. */
+export function messagesReady(): Promise<void> {
+  return ready;
+}
+
+async function db(): Promise<MessageDb | undefined> {
+  if (database && openedFrom !== globalThis.indexedDB) forget();
+  if (!database) void startMessageDb();
+  await ready;
+  return database;
+}
+
+/** Closes the database and forgets what this run knew (tests start each case afresh). */
+export async function closeMessageDb(): Promise<void> {
+  await flushMessageWrites();
+  const open = await database?.catch(() => undefined);
+  open?.close();
+  forget();
+}
+
+function forget() {
+  database = undefined;
+  openedFrom = undefined;
+  ready = Promise.resolve();
+  orders.clear();
+  nextOrders.clear();
+  loads.clear();
+  versions.clear();
+  pending.clear();
+  chains.clear();
+  failing = false;
+}
+
+/** The list the screens show, or undefined while it has not been loaded. */
+export function cachedMessages(sessionId: string): ChatMessage[] | undefined {
+  return cache().getQueryData<ChatMessage[]>(chatMessagesKey(sessionId));
+}
+
+/** The session's messages as loaded so far (empty before the first load). */
 export function sessionMessages(session: Pick<ChatSession, "id" | "messages">): ChatMessage[] {
   return cachedMessages(session.id) ?? (Array.isArray(session.messages) ? session.messages : []);
 }
 
-/** Puts a list in the cache as the session's messages (the screens showing it update). */
-export function setCachedMessages(sessionId: string, messages: ChatMessage[]): void {
-  chatEnvironment().data.queryClient.setQueryData<ChatMessage[]>(chatMessagesKey(sessionId), messages);
+/** The session's messages, from memory or the database; the list is then in the cache. */
+export function loadSessionMessages(sessionId: string): Promise<ChatMessage[]> {
+  const cached = cachedMessages(sessionId);
+  if (cached) return Promise.resolve(cached);
+  let load = loads.get(sessionId);
+  if (!load) {
+    load = readStored(sessionId).finally(() => loads.delete(sessionId));
+    loads.set(sessionId, load);
+  }
+  return load;
 }
 
-export interface StartedMutation<T> {
-  /** The cache change made before the request (a message appended) is in place. */
-  applied: Promise<void>;
-  /** The request and the cache change after it are done; failures were logged. */
-  done: Promise<T | undefined>;
+async function readStored(sessionId: string): Promise<ChatMessage[]> {
+  const open = await db();
+  let rows: StoredMessage[] = [];
+  if (open) {
+    try {
+      rows = await open.load(sessionId);
+    } catch (error) {
+      console.error("[MessageDb] reading a session's messages failed", error);
+    }
+  }
+  // A change made while the rows were read is already in the cache and wins.
+  const cached = cachedMessages(sessionId);
+  if (cached) return cached;
+  setOrders(sessionId, rows);
+  const list = rows.map((row) => row.message);
+  cache().setQueryData(chatMessagesKey(sessionId), list);
+  return list;
+}
+
+/** How many messages a session holds, without loading their bodies when they are not loaded. */
+export async function countSessionMessages(sessionId: string): Promise<number> {
+  const cached = cachedMessages(sessionId);
+  if (cached) return cached.length;
+  const open = await db();
+  if (!open) return 0;
+  try {
+    return await open.count(sessionId);
+  } catch {
+    return 0;
+  }
+}
+
+function setOrders(sessionId: string, rows: Pick<StoredMessage, "id" | "order">[]) {
+  orders.set(sessionId, new Map(rows.map((row) => [row.id, row.order])));
+  nextOrders.set(sessionId, rows.reduce((next, row) => Math.max(next, row.order + 1), 0));
+}
+
+function orderOf(sessionId: string, id: string): number {
+  let known = orders.get(sessionId);
+  if (!known) orders.set(sessionId, (known = new Map()));
+  let order = known.get(id);
+  if (order === undefined) {
+    order = nextOrders.get(sessionId) ?? 0;
+    nextOrders.set(sessionId, order + 1);
+    known.set(id, order);
+  }
+  return order;
+}
+
+function row(sessionId: string, message: ChatMessage): StoredMessage {
+  return { sessionId, id: message.id, order: orderOf(sessionId, message.id), message };
+}
+
+function setList(sessionId: string, change: (list: ChatMessage[]) => ChatMessage[]) {
+  bump(sessionId);
+  cache().setQueryData<ChatMessage[]>(chatMessagesKey(sessionId), (list) => change(list ?? []));
 }
 
 /**
- * Runs one of the data client's mutations in the shared mutation cache. The caller may wait
- * for the optimistic cache change alone, so a message shows at once while its save runs on.
+ * Appends messages to the session (shown at once, stored at once) and, for a signed-in
+ * user, saves them on the service.
  */
-export function startMutation<T, V>(options: MutationOptions<T, Error, V>, variables: V): StartedMutation<T> {
-  const { queryClient } = chatEnvironment().data;
-  let markApplied!: () => void;
-  const applied = new Promise<void>((resolve) => (markApplied = resolve));
-  const wrapped: MutationOptions<T, Error, V> = {
-    ...options,
-    onMutate: async (vars, context) => {
-      try {
-        return await options.onMutate?.(vars, context);
-      } finally {
-        markApplied();
+export async function appendMessages(sessionId: string, messages: ChatMessage[], options: { sync?: boolean } = {}) {
+  await loadSessionMessages(sessionId);
+  setList(sessionId, (list) => [...list, ...messages]);
+  queueWrite(sessionId, messages.map((message) => row(sessionId, message)), [], 0);
+  if (options.sync !== false) {
+    for (const message of messages) void chatEnvironment().data.saveMessage({ ...message, sessionId });
+  }
+}
+
+/**
+ * Puts new versions of messages in place of those with the same ids. A streaming update
+ * is stored at most every `STREAM_WRITE_MS` (only the changed message is written); any
+ * other update is stored at once and, when `sync` is set, saved on the service.
+ */
+export function updateMessages(
+  sessionId: string,
+  changed: ChatMessage[],
+  options: { streaming?: boolean; sync?: boolean } = {},
+): void {
+  const byId = new Map(changed.map((message) => [message.id, message]));
+  setList(sessionId, (list) => {
+    // Walk from the end: the message that changes is nearly always the newest.
+    const next = list.slice();
+    let left = byId.size;
+    for (let i = next.length - 1; i >= 0 && left > 0; i--) {
+      const replacement = byId.get(next[i].id);
+      if (replacement) {
+        next[i] = replacement;
+        left--;
       }
-    },
-  };
-  const done = queryClient
-    .getMutationCache()
-    .build(queryClient, wrapped)
-    .execute(variables)
-    .catch((error: unknown) => {
-      console.error("[Chat] saving a message change failed", error);
-      return undefined;
-    })
-    .finally(markApplied);
-  return { applied, done };
+    }
+    return next;
+  });
+  queueWrite(sessionId, changed.map((message) => row(sessionId, message)), [], options.streaming ? STREAM_WRITE_MS : 0);
+  if (options.sync) for (const message of changed) void chatEnvironment().data.saveMessage({ ...message, sessionId });
+}
+
+/** Removes messages from the session, here and (signed in) on the service. */
+export async function removeMessages(sessionId: string, ids: string[], options: { sync?: boolean } = {}) {
+  await loadSessionMessages(sessionId);
+  const gone = new Set(ids);
+  setList(sessionId, (list) => list.filter((message) => !gone.has(message.id)));
+  for (const id of ids) orders.get(sessionId)?.delete(id);
+  queueWrite(sessionId, [], ids, 0);
+  if (options.sync !== false) {
+    await Promise.all(ids.map((id) => chatEnvironment().data.deleteMessage({ id })));
+  }
+}
+
+/** The session's messages become `list` (an answer of the service, a test's fixture). */
+export function replaceSessionMessages(sessionId: string, list: ChatMessage[]): Promise<void> {
+  bump(sessionId);
+  setOrders(sessionId, list.map((message, order) => ({ id: message.id, order })));
+  cache().setQueryData(chatMessagesKey(sessionId), list);
+  pending.delete(sessionId);
+  return enqueue(sessionId, async (open) => {
+    await open.replace(sessionId, list.map((message, index) => ({ sessionId, id: message.id, order: index, message })));
+  });
+}
+
+/** A test's and the repair's way in: the list as given, stored as it is. */
+export const setCachedMessages = (sessionId: string, list: ChatMessage[]) => void replaceSessionMessages(sessionId, list);
+
+/** Forgets a deleted session's messages, here and in the database. */
+export function dropSessionMessages(sessionId: string): Promise<void> {
+  bump(sessionId);
+  orders.delete(sessionId);
+  nextOrders.delete(sessionId);
+  pending.delete(sessionId);
+  cache().removeQueries({ queryKey: chatMessagesKey(sessionId), exact: true });
+  return enqueue(sessionId, (open) => open.removeSession(sessionId));
+}
+
+/**
+ * Asks the service for a session's messages when the user is signed in and the last answer
+ * is older than a day. Only a successful answer replaces the local list; a failure (or no
+ * token) keeps it, and a local change made meanwhile wins over the answer.
+ */
+export async function refreshFromService(sessionId: string, now = Date.now()): Promise<void> {
+  const { data } = chatEnvironment();
+  if (!data.signedIn()) return;
+  await loadSessionMessages(sessionId);
+  const open = await db();
+  const fetchedAt = (await open?.getMeta<number>(fetchedAtKey(sessionId)).catch(() => undefined)) ?? 0;
+  if (now - fetchedAt < SERVICE_FRESHNESS_MS) return;
+  const version = versions.get(sessionId) ?? 0;
+  const answer = await data.getMessages(sessionId);
+  if (!answer.ok) return;
+  if ((versions.get(sessionId) ?? 0) !== version) return;
+  await replaceSessionMessages(sessionId, answer.value);
+  await open?.setMeta(fetchedAtKey(sessionId), now).catch(() => undefined);
+}
+
+/** After sign-in: the sessions from the service that came with their messages keep them. */
+export async function adoptServiceMessages(sessions: Pick<ChatSession, "id" | "messages">[], now = Date.now()) {
+  for (const session of sessions) {
+    if (!Array.isArray(session.messages) || session.messages.length === 0) continue;
+    await replaceSessionMessages(session.id, session.messages);
+    const open = await db();
+    await open?.setMeta(fetchedAtKey(session.id), now).catch(() => undefined);
+  }
+}
+
+function queueWrite(sessionId: string, put: StoredMessage[], remove: string[], delay: number) {
+  let writes = pending.get(sessionId);
+  if (!writes) pending.set(sessionId, (writes = { put: new Map(), remove: new Set(), due: Infinity }));
+  for (const stored of put) {
+    writes.put.set(stored.id, stored);
+    writes.remove.delete(stored.id);
+  }
+  for (const id of remove) {
+    writes.put.delete(id);
+    writes.remove.add(id);
+  }
+  const due = Date.now() + delay;
+  if (due >= writes.due) return;
+  writes.due = due;
+  if (writes.timer) clearTimeout(writes.timer);
+  const batch = writes;
+  writes.timer = setTimeout(() => {
+    batch.timer = undefined;
+    void flushSession(sessionId);
+  }, delay);
+}
+
+function enqueue(sessionId: string, work: (db: MessageDb) => Promise<void>): Promise<void> {
+  const previous = chains.get(sessionId) ?? Promise.resolve();
+  const next = previous.then(async () => {
+    const open = await db();
+    if (open) await work(open);
+  });
+  const settled = next.catch(() => {});
+  chains.set(sessionId, settled);
+  return next;
+}
+
+async function flushSession(sessionId: string): Promise<void> {
+  const writes = pending.get(sessionId);
+  if (!writes) return chains.get(sessionId);
+  pending.delete(sessionId);
+  if (writes.timer) clearTimeout(writes.timer);
+  const put = [...writes.put.values()];
+  const remove = [...writes.remove];
+  try {
+    await enqueue(sessionId, (open) => open.write(sessionId, put, remove));
+    if (failing) {
+      failing = false;
+      console.info("[MessageDb] messages are saved again");
+    }
+  } catch (error) {
+    console.error("[MessageDb] saving messages failed; they stay in memory and are tried again", error);
+    // Back in the queue under anything newer, and tried again shortly.
+    const newer = pending.get(sessionId);
+    queueWrite(sessionId, put.filter((stored) => !newer?.put.has(stored.id)), remove, RETRY_WRITE_MS);
+    noteWriteFailure();
+  }
+}
+
+function noteWriteFailure() {
+  if (failing) return;
+  failing = true;
+  chatEnvironment().showToast(Locale.Sync.MessagesNotSaved);
+}
+
+/** Stores every change still waiting (streamed text included); the page calls it when hidden. */
+export async function flushMessageWrites(): Promise<void> {
+  await Promise.all([...pending.keys()].map((sessionId) => flushSession(sessionId)));
+  await Promise.all([...chains.values()]);
 }

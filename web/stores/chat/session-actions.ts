@@ -3,9 +3,8 @@
 // on the current session.
 import Locale from "@/locales";
 import { messageImages, messageText, type ChatMessage, type ContextPrompt, type MessagePart } from "@/lib/records";
-import { deleteMessageMutation, updateMessageMutation } from "@/clients/chat-queries";
 import { chatEnvironment } from "./environment";
-import { sessionMessages, startMutation } from "./messages";
+import { removeMessages, sessionMessages, updateMessages } from "./messages";
 import { useChatStore } from "./store";
 
 const store = () => useChatStore.getState();
@@ -76,12 +75,14 @@ export function editMessage(message: ChatMessage, text: string) {
       ? text
       : [{ type: "text", text }, ...images.map((url): MessagePart => ({ type: "image_url", image_url: { url } }))];
   const sessionId = message.sessionId ?? store().currentSession().id;
-  return startMutation(updateMessageMutation(chatEnvironment().data), { ...message, content, sessionId }).done;
+  const edited = { ...message, content, sessionId };
+  updateMessages(sessionId, [edited]);
+  return chatEnvironment().data.saveMessage(edited);
 }
 
 export function deleteMessage(message: Pick<ChatMessage, "id" | "sessionId">) {
   const sessionId = message.sessionId ?? store().currentSession().id;
-  return startMutation(deleteMessageMutation(chatEnvironment().data), { messageId: message.id, sessionId }).done;
+  return removeMessages(sessionId, [message.id]);
 }
 
 export function toggleAsr(): void {

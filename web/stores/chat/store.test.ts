@@ -4,7 +4,7 @@ import { CompletionServer } from "@/clients/chat/completion-server.fixture";
 import { chatMessagesKey, makeQueryClient } from "@/clients/query-client";
 import { makeEmptySession, makeMessage, makeNewAgent, type ChatSession } from "@/lib/records";
 import Locale from "@/locales";
-import { useAccessStore } from "@/stores/access";
+import { currentToken, useAccessStore } from "@/stores/access";
 import { useAppConfig } from "@/stores/config";
 import {
   cachedMessages,
@@ -46,7 +46,7 @@ beforeEach(() => {
   toast.mockReset();
   confirm.mockReset();
   restoreEnvironment = setChatEnvironment({
-    data: new ChatDataClient({ baseUrl: server.baseUrl, queryClient: makeQueryClient() }),
+    data: new ChatDataClient({ baseUrl: server.baseUrl, queryClient: makeQueryClient(), token: currentToken }),
     showToast: toast,
     showConfirm: confirm,
   });

@@ -6,13 +6,21 @@ import {
   type ChatSession,
   type KnowBase,
 } from "@/lib/records";
+import { QUERY_CACHE_KEY } from "@/clients/cache-persistence";
 import { copyGlobalModelConfig } from "@/stores/config";
 import { currentToken } from "@/stores/access";
-import { createPersistStore, deepClone } from "@/stores/persist";
+import { createPersistStore, deepClone, type PersistedState } from "@/stores/persist";
 import { migrateByCopy, StoreKey, StoreVersion, unfinishedInputKey } from "@/stores/keys";
-import { removeStorage } from "@/stores/storage";
+import { readStorage, removeStorage, writeStorage } from "@/stores/storage";
 import { chatEnvironment } from "./environment";
-import { sessionMessages } from "./messages";
+import {
+  copyIntoDatabase,
+  mergeLegacyCopies,
+  messagesInCacheDocument,
+  withoutMessageEntries,
+  type LegacyMessages,
+} from "./legacy-messages";
+import { dropSessionMessages, loadSessionMessages, startMessageDb } from "./messages";
 
 export interface ChatState {
   /** Newest first. */
@@ -24,7 +32,32 @@ export interface ChatState {
 export const DELETE_UNDO_MS = 5000;
 
 export function makeInitialChatState(): ChatState {
-  return { sessions: [makeEmptySession()], currentSessionIndex: 0 };
+  return { sessions: [newEmptySession()], currentSessionIndex: 0 };
+}
+
+/** An empty session whose agent follows the global model settings of this moment. */
+function newEmptySession(): ChatSession {
+  return makeEmptySession(copyGlobalModelConfig());
+}
+
+/** A session as the store keeps it: its messages belong to the message owner. */
+function withoutMessages(session: ChatSession): ChatSession {
+  return Array.isArray(session.messages) && session.messages.length === 0 ? session : { ...session, messages: [] };
+}
+
+// Message bodies of the older stored form, kept in what "chat-store" writes until the
+// message database holds them and has read them back.
+const legacyBodies: LegacyMessages = new Map();
+
+function storedChatState(state: PersistedState<ChatState>): PersistedState<ChatState> {
+  if (legacyBodies.size === 0 || !Array.isArray(state.sessions)) return state;
+  return {
+    ...state,
+    sessions: state.sessions.map((session) => {
+      const legacy = legacyBodies.get(session?.id);
+      return legacy ? { ...session, messages: legacy } : session;
+    }),
+  };
 }
 
 /** A change of one session; it may set fields, and replaces nested records rather than editing them. */
@@ -76,18 +109,19 @@ export const useChatStore = createPersistStore(
       initSessions(list: ChatSession[]) {
         const sessions = (Array.isArray(list) ? list : [])
           .filter((session) => typeof session === "object" && session !== null)
-          .map((session) => ({
+          .map((session): ChatSession => ({
             ...session,
-            mask: makeDefaultAgent(),
-            messages: Array.isArray(session.messages) ? session.messages : [],
+            mask: makeDefaultAgent(copyGlobalModelConfig()),
+            // The messages that came with a session go to the message owner (the account does that).
+            messages: [],
           }));
-        if (sessions.length === 0) sessions.push(makeEmptySession());
+        if (sessions.length === 0) sessions.push(newEmptySession());
         set({ sessions, currentSessionIndex: 0 });
       },
 
       /** At sign-out: one new empty session. */
       clearSessions() {
-        set({ sessions: [makeEmptySession()], currentSessionIndex: 0 });
+        set({ sessions: [newEmptySession()], currentSessionIndex: 0 });
       },
 
       selectSession(index: number) {
@@ -106,7 +140,7 @@ export const useChatStore = createPersistStore(
 
       /** A new session, first in the list and current; started from an agent and/or a knowledge base. */
       newSession(agent?: Agent, knowledge?: KnowBase): ChatSession {
-        const session = makeEmptySession();
+        const session = newEmptySession();
         if (agent) {
           session.mask = { ...deepClone(agent), modelConfig: copyGlobalModelConfig() };
           session.topic = agent.name;
@@ -137,12 +171,13 @@ export const useChatStore = createPersistStore(
         const deleted = sessions[index];
         if (!deleted) return;
         if (deleted.id) void data().deleteSession(deleted.id);
+        let undone = false;
         removeStorage(unfinishedInputKey(deleted.id));
 
         const remaining = sessions.slice();
         remaining.splice(index, 1);
         let nextIndex = indexAfterDelete(currentSessionIndex, index, remaining.length);
-        const replacement = wasOnly ? makeEmptySession() : undefined;
+        const replacement = wasOnly ? newEmptySession() : undefined;
         if (replacement) {
           nextIndex = 0;
           remaining.push(replacement);
@@ -150,7 +185,12 @@ export const useChatStore = createPersistStore(
         const previouslyCurrent = sessions[currentSessionIndex]?.id;
         set({ sessions: remaining, currentSessionIndex: nextIndex });
 
+        // The messages stay until the undo is no longer offered.
+        setTimeout(() => {
+          if (!undone && !get().sessions.some((s) => s.id === deleted.id)) void dropSessionMessages(deleted.id);
+        }, DELETE_UNDO_MS + 1000);
         const undo = () => {
+          undone = true;
           // Back into the list as it is now, so that changes made to other sessions in the
           // meantime (a reply that finished, a new session) are kept.
           const list = get().sessions.filter((s) => s.id !== replacement?.id && s.id !== deleted.id);
@@ -164,7 +204,7 @@ export const useChatStore = createPersistStore(
 
       /** The current session; an index outside the list is clamped first, and the clamped value stored. */
       currentSession(): ChatSession {
-        if (get().sessions.length === 0) set({ sessions: [makeEmptySession()], currentSessionIndex: 0 });
+        if (get().sessions.length === 0) set({ sessions: [newEmptySession()], currentSessionIndex: 0 });
         return get().sessions[clampedIndex()];
       },
 
@@ -192,10 +232,12 @@ export const useChatStore = createPersistStore(
     name: StoreKey.Chat,
     version: StoreVersion[StoreKey.Chat],
     migrate: migrateByCopy,
+    storedState: storedChatState,
   },
 );
 
 repairRestoredState();
+moveMessagesOutOfLocalStorage();
 
 export type ChatOperations = {
   initSessions(list: ChatSession[]): void;
@@ -217,7 +259,7 @@ async function restoreOnService(session: ChatSession) {
   const { data } = chatEnvironment();
   if (currentToken() === "") return;
   await data.addSession(session);
-  for (const message of sessionMessages(session)) await data.saveMessage({ ...message, sessionId: session.id });
+  for (const message of await loadSessionMessages(session.id)) await data.saveMessage({ ...message, sessionId: session.id });
 }
 
 // A stored list that is not a list, or is empty, would leave the chat screen with nothing
@@ -230,5 +272,30 @@ function repairRestoredState() {
   );
   if (sessions.length > 0 && sessions.length === list.length) return;
   console.error("[Chat] the stored sessions were unreadable; unreadable entries were dropped", stored);
-  useChatStore.setState({ sessions: sessions.length > 0 ? sessions : [makeEmptySession()], currentSessionIndex: 0 });
+  useChatStore.setState({ sessions: sessions.length > 0 ? sessions : [newEmptySession()], currentSessionIndex: 0 });
+}
+
+// The older stored form kept every message in "chat-store" and again in the saved query
+// cache. The bodies leave the in-memory sessions at once; what "chat-store" writes keeps
+// them, and the cache document keeps its lists, until the database has read them back.
+function moveMessagesOutOfLocalStorage() {
+  const fromStore: LegacyMessages = new Map();
+  for (const session of useChatStore.getState().sessions) {
+    if (Array.isArray(session.messages) && session.messages.length > 0) fromStore.set(session.id, session.messages);
+  }
+  const fromCache = messagesInCacheDocument(readStorage(QUERY_CACHE_KEY));
+  for (const [id, list] of fromStore) legacyBodies.set(id, list);
+  if (fromStore.size > 0) {
+    useChatStore.setState({ sessions: useChatStore.getState().sessions.map(withoutMessages) });
+  }
+  const legacy = mergeLegacyCopies(fromStore, fromCache);
+  void startMessageDb(async (db) => {
+    if (legacy.size === 0) return;
+    if (!(await copyIntoDatabase(db, legacy))) return;
+    legacyBodies.clear();
+    useChatStore.persist.save();
+    const document = withoutMessageEntries(readStorage(QUERY_CACHE_KEY));
+    if (document !== null) writeStorage(QUERY_CACHE_KEY, document);
+    console.info(`[MessageDb] moved the messages of ${legacy.size} sessions out of local storage`);
+  });
 }

@@ -1,48 +1,34 @@
-import { saveMessageMutation, updateMessageMutation } from "@/clients/chat-queries";
 import { clientForSession } from "@/clients/chat/chat-client";
 import { formatAsJsonBlock } from "@/clients/chat/format";
 import { makeMessage, messageText, type ChatMessage, type MessagePart } from "@/lib/records";
-import {
-  cachedMessages,
-  chatEnvironment,
-  sessionMessages,
-  setCachedMessages,
-  startMutation,
-  useChatStore,
-  type SessionChange,
-} from "@/stores/chat";
+import { useAppConfig } from "@/stores/config";
+import { chatEnvironment } from "../environment";
+import { appendMessages, loadSessionMessages, updateMessages } from "../messages";
+import { useChatStore, type SessionChange } from "../store";
+import { chatModelOptions } from "./model-options";
 import { buildRequestMessages } from "./context";
 import { chatControllers } from "./controllers";
 import { updateTopicAndMemory } from "./memory";
 import { sessionModelConfig } from "./session-config";
 import { fillInputTemplate } from "./template";
+import { failureKindOf } from "@/clients/chat/completion";
 
 /** The voice read-aloud uses when the agent names none. */
 export const DEFAULT_VOICE = "xiaoyun";
 
 /**
- * Puts new versions of some messages into the session's list, in the message cache and in
- * the chat store, and applies `change` to the session in the same store write.
+ * Puts new versions of some messages into the session's list (the message owner stores
+ * only them), and applies `change` to the session record when there is one.
  */
 export function writeMessages(
   sessionId: string,
   changed: ChatMessage[],
-  options: { synced?: boolean; change?: SessionChange } = {},
+  options: { synced?: boolean; streaming?: boolean; change?: SessionChange } = {},
 ): void {
-  const store = useChatStore.getState();
-  const session = store.sessionById(sessionId);
-  const byId = new Map(changed.map((message) => [message.id, message]));
-  const current = cachedMessages(sessionId) ?? session?.messages ?? [];
-  const list = current.map((message) => byId.get(message.id) ?? message);
-  setCachedMessages(sessionId, list);
-  store.updateSession(
-    sessionId,
-    (s) => {
-      s.messages = list;
-      options.change?.(s);
-    },
-    options.synced ?? false,
-  );
+  updateMessages(sessionId, changed, { streaming: options.streaming });
+  if (options.change || options.synced) {
+    useChatStore.getState().updateSession(sessionId, options.change ?? (() => {}), options.synced ?? false);
+  }
 }
 
 /**
@@ -65,16 +51,12 @@ export async function onUserInput(text: string, images: string[] = []): Promise<
   let question = makeMessage({ role: "user", content, sessionId });
   let reply = makeMessage({ role: "assistant", content: "", streaming: true, sessionId, model: config.model });
 
-  const history = sessionMessages(session);
+  const history = await loadSessionMessages(sessionId);
   const requestMessages = [...buildRequestMessages(session, config, history), question];
 
-  // A cache entry that is missing would be started afresh by the first new message, which
-  // would hide the conversation kept with the session.
-  if (cachedMessages(sessionId) === undefined) setCachedMessages(sessionId, history);
-  await startMutation(saveMessageMutation(environment.data), question).applied;
-  await startMutation(saveMessageMutation(environment.data), reply).applied;
+  await appendMessages(sessionId, [question, reply]);
 
-  const client = clientForSession(session, environment.models);
+  const client = clientForSession(session, chatModelOptions());
   const tools = session.mask?.tools;
   const stream = tools === undefined || tools === null;
   environment.readingQueue?.initQueue();
@@ -89,9 +71,10 @@ export async function onUserInput(text: string, images: string[] = []): Promise<
     baseId: session.knowledge?.id,
     config: { ...config, stream },
     sessionConfig: session.mask?.modelConfig,
+    globalConfig: useAppConfig.getState().modelConfig,
     onUpdate: (textSoFar) => {
       reply = { ...reply, streaming: true, ...(textSoFar ? { content: textSoFar } : {}) };
-      writeMessages(sessionId, [reply]);
+      writeMessages(sessionId, [reply], { streaming: true });
       if (readsAloud()) chatEnvironment().readingQueue?.updateQueue(messageText(reply), voice());
     },
     onFinish: (finalText) => {
@@ -106,7 +89,7 @@ export async function onUserInput(text: string, images: string[] = []): Promise<
           },
         });
         updateTopicAndMemory(sessionId);
-        void startMutation(updateMessageMutation(chatEnvironment().data), reply).done;
+        void chatEnvironment().data.saveMessage(reply);
       } else {
         writeMessages(sessionId, [reply]);
       }
@@ -114,7 +97,7 @@ export async function onUserInput(text: string, images: string[] = []): Promise<
       finishRequest();
     },
     onError: (error) => {
-      const aborted = error.message.includes("aborted");
+      const aborted = failureKindOf(error) === "aborted";
       reply = {
         ...reply,
         content: `${messageText(reply)}\n\n${formatAsJsonBlock({ error: true, message: error.message })}`,

@@ -1,6 +1,6 @@
 import { formatAsJsonBlock } from "@/clients/chat/format";
 import { messageImages, messageText, type ChatMessage } from "@/lib/records";
-import { cachedMessages, setCachedMessages } from "@/stores/chat";
+import { cachedMessages, updateMessages } from "../messages";
 import { chatControllers } from "./controllers";
 
 /** A reply still typing after this long has lost its request (a reload, a crash). */
@@ -52,6 +52,6 @@ export function repairSessionMessages(sessionId: string, now = Date.now()): bool
   const messages = cachedMessages(sessionId);
   if (!messages) return false;
   const repaired = repairUnfinishedMessages(messages, now, (message) => chatControllers.has(sessionId, message.id));
-  if (repaired) setCachedMessages(sessionId, repaired);
+  if (repaired) updateMessages(sessionId, repaired.filter((message, i) => message !== messages[i]));
   return repaired !== undefined;
 }

@@ -14,9 +14,9 @@ import {
 import { makeQueryClient } from "@/clients/query-client";
 import { makeEmptySession, makeMessage, type ChatSession } from "@/lib/records";
 import Locale from "@/locales";
-import { useAccessStore } from "@/stores/access";
+import { currentToken, useAccessStore } from "@/stores/access";
 import { useAppConfig } from "@/stores/config";
-import { cachedMessages, setCachedMessages, setChatEnvironment, useChatStore, type ReadingQueue } from "@/stores/chat";
+import { cachedMessages, chatEnvironment, setCachedMessages, setChatEnvironment, useChatStore, type ReadingQueue } from "@/stores/chat";
 import { chatControllers } from "./controllers";
 import { resendMessage } from "./resend";
 import { onUserInput } from "./send";
@@ -64,7 +64,7 @@ beforeEach(() => {
   vi.spyOn(console, "log").mockImplementation(() => {});
   vi.spyOn(console, "error").mockImplementation(() => {});
   restoreEnvironment = setChatEnvironment({
-    data: new ChatDataClient({ baseUrl: server.baseUrl, queryClient: makeQueryClient() }),
+    data: new ChatDataClient({ baseUrl: server.baseUrl, queryClient: makeQueryClient(), token: currentToken }),
     models: { baseUrl: server.baseUrl },
     readingQueue: undefined,
   });
@@ -83,8 +83,8 @@ describe("sending a question", () => {
   it("shows and saves the question and an empty placeholder, streams into the store, then saves the reply once", async () => {
     answer(sse(piece("Hello"), { wait: 80 }, piece(" there"), { wait: 80 }, done));
     const seen: { content: unknown; streaming?: boolean }[] = [];
-    const unsubscribe = useChatStore.subscribe((state) => {
-      const reply = state.sessions[0].messages.at(-1);
+    const unsubscribe = chatEnvironment().data.queryClient.getQueryCache().subscribe(() => {
+      const reply = cachedMessages("s1")?.at(-1);
       if (reply?.role === "assistant") seen.push({ content: reply.content, streaming: reply.streaming });
     });
 
@@ -101,7 +101,8 @@ describe("sending a question", () => {
     expect(replyIn("s1").content).toBe("Hello there");
     expect(seen.some((s) => s.streaming === true && s.content !== "" && s.content !== "Hello there")).toBe(true);
     expect(store().sessions[0]).toMatchObject({ stat: { charCount: 11 } });
-    expect(store().sessions[0].messages).toEqual(cachedMessages("s1"));
+    // One owner: the session record carries no message bodies.
+    expect(store().sessions[0].messages).toEqual([]);
 
     await server.idle();
     const saves = dataCalls("/saveChatMessage").map((r) => [r.body.role, r.body.content, r.body.streaming ?? false]);
@@ -174,7 +175,6 @@ describe("sending a question", () => {
     await vi.waitFor(() => expect([replyIn("s1").streaming, replyIn("s2").streaming]).toEqual([false, false]), PATIENCE);
     expect(messagesOf("s1").map((m) => m.content)).toEqual(["first", "one reply"]);
     expect(messagesOf("s2").map((m) => m.content)).toEqual(["second", "two reply"]);
-    expect(store().sessions.map((s) => s.messages.length)).toEqual([2, 2]);
     expect(store().currentSessionIndex).toBe(1);
   });
 

@@ -1,6 +1,6 @@
 import { defaultModelList } from "@/clients/chat/constants";
 import { getLang } from "@/locales";
-import { DEFAULT_INPUT_TEMPLATE, type ModelConfig } from "@/stores/config";
+import { DEFAULT_INPUT_TEMPLATE, type ModelConfig } from "@/lib/model-config";
 
 /** Put in front of requests to "gpt-" models when injected system prompts are on. */
 export const systemPromptTemplate = `

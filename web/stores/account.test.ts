@@ -1,21 +1,25 @@
 // The account against the local chat service: real registration, password checks, tokens
 // and stored sessions.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
 import type { QueryClient } from "@tanstack/react-query";
+import { AccountClient } from "@/clients/account";
+import { ChatDataClient } from "@/clients/chat-data";
+import { noteMissingBinary, startLocalServices, type LocalServices } from "@/clients/chat/local-services.fixture";
+import { chatMessagesKey, makeQueryClient } from "@/clients/query-client";
 import { makeEmptySession, makeMessage } from "@/lib/records";
 import Locale from "@/locales";
-import { useAccessStore } from "@/stores/access";
-import { setChatEnvironment, useChatStore } from "@/stores/chat";
-import { AccountClient } from "./account";
-import { ChatDataClient } from "./chat-data";
-import { noteMissingBinary, startLocalServices, type LocalServices } from "./chat/local-services.fixture";
-import { chatMessagesKey, makeQueryClient } from "./query-client";
+import { currentToken, useAccessStore } from "./access";
+import { Account } from "./account";
+import { closeMessageDb, setChatEnvironment, useChatStore } from "./chat";
 
 const missing = noteMissingBinary();
 let services: LocalServices;
 let cache: QueryClient;
 let data: ChatDataClient;
-let account: AccountClient;
+let account: Account;
+const toast = vi.fn();
 let restoreEnvironment: () => void;
 let userCount = 0;
 
@@ -30,9 +34,10 @@ afterAll(() => services?.stop());
 beforeEach(() => {
   if (missing) return;
   cache = makeQueryClient();
-  data = new ChatDataClient({ baseUrl: services.chatBaseUrl, queryClient: cache });
-  account = new AccountClient({ baseUrl: services.chatBaseUrl, data });
-  restoreEnvironment = setChatEnvironment({ data });
+  data = new ChatDataClient({ baseUrl: services.chatBaseUrl, queryClient: cache, token: currentToken });
+  account = accountOn(services.chatBaseUrl);
+  toast.mockReset();
+  restoreEnvironment = setChatEnvironment({ data, showToast: toast });
   access().update((a) => {
     a.token = "";
     a.username = "";
@@ -40,10 +45,14 @@ beforeEach(() => {
   chat().clearSessions();
   vi.spyOn(console, "warn").mockImplementation(() => {});
 });
-afterEach(() => {
+afterEach(async () => {
+  await closeMessageDb();
   restoreEnvironment?.();
   vi.restoreAllMocks();
 });
+
+const accountOn = (baseUrl: string, timeoutMs?: number) =>
+  new Account({ client: new AccountClient({ baseUrl, timeoutMs }), data: () => data });
 
 describe.skipIf(missing)("the account", () => {
   it("registers, then refuses the same name a second time without logging in", async () => {
@@ -91,9 +100,11 @@ describe.skipIf(missing)("the account", () => {
     await account.login(user);
     const sessions = chat().sessions;
     expect(sessions.map((s) => s.topic).sort()).toEqual(["newer", "older"]);
-    expect(sessions[0].messages.map((m) => m.content)).toEqual([`question in ${sessions[0].topic}`]);
-    expect(sessions[1].messages).toEqual([]);
-    expect(cache.getQueryData(chatMessagesKey(sessions[0].id))).toEqual(sessions[0].messages);
+    // The first session's messages went to the message owner; the session records hold none.
+    expect(sessions.map((s) => s.messages)).toEqual([[], []]);
+    const first = cache.getQueryData<{ content: string }[]>(chatMessagesKey(sessions[0].id));
+    expect(first?.map((m) => m.content)).toEqual([`question in ${sessions[0].topic}`]);
+    expect(cache.getQueryData(chatMessagesKey(sessions[1].id))).toBeUndefined();
     expect(chat().currentSessionIndex).toBe(0);
   });
 
@@ -127,14 +138,46 @@ describe.skipIf(missing)("the account", () => {
   });
 
   it("rejects an answer that is not JSON", async () => {
-    const wrongPlace = new AccountClient({ baseUrl: services.uiUrl, data });
+    const wrongPlace = accountOn(services.uiUrl);
     await expect(wrongPlace.login(newUser())).rejects.toThrow();
     expect(access().token).toBe("");
   });
 
   it("rejects when the service cannot be reached", async () => {
-    const nowhere = new AccountClient({ baseUrl: "http://127.0.0.1:9/quorvel", data });
+    const nowhere = accountOn("http://127.0.0.1:9/quorvel");
     await expect(nowhere.register(newUser())).rejects.toThrow();
     expect(await nowhere.isLoginValid()).toBe(false);
+  });
+
+  it("keeps the local sessions and says so when the sessions cannot be fetched after a login", async () => {
+    const user = newUser();
+    await account.register(user);
+    chat().newSession();
+    chat().updateCurrentSession((s) => void (s.topic = "kept locally"), false);
+    const before = chat().sessions;
+    // The login itself works; the data path of the service cannot be reached.
+    data = new ChatDataClient({ baseUrl: "http://127.0.0.1:9/quorvel", queryClient: cache, token: currentToken });
+
+    expect((await account.login(user)).success).toBe(true);
+    expect(access().token).not.toBe("");
+    expect(chat().sessions).toBe(before);
+    expect(toast).toHaveBeenCalledWith(Locale.Sync.SessionsNotLoaded);
+  });
+});
+
+describe("an account service that never answers", () => {
+  it("gives up after the timeout instead of holding the form", async () => {
+    const hung = createServer(() => {});
+    await new Promise<void>((resolve) => hung.listen(0, "127.0.0.1", resolve));
+    try {
+      const { port } = hung.address() as AddressInfo;
+      const slow = new Account({ client: new AccountClient({ baseUrl: `http://127.0.0.1:${port}`, timeoutMs: 200 }) });
+      const started = Date.now();
+      await expect(slow.login({ username: "a", password: "b" })).rejects.toThrow();
+      expect(Date.now() - started).toBeLessThan(5000);
+    } finally {
+      hung.closeAllConnections();
+      hung.close();
+    }
   });
 });

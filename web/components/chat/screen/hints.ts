@@ -1,4 +1,4 @@
-import type { Hint } from "@/lib/prompt-hints";
+import type { Hint } from "@/stores/prompt-hints";
 import { commandHints } from "./commands";
 
 /**

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { activeNavHref, downloadEntries, NAV_ENTRIES, normalisePath } from "./navigation";
-import { saveDialogFilters } from "./download";
+import { activeNavHref, downloadEntries, NAV_ENTRIES, normalisePath } from "@/lib/navigation";
+import { saveDialogFilters } from "@/components/ui/download";
 
 describe("the active navigation entry", () => {
   it.each([

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import Locale from "@/locales";
 import { copyToClipboard, selectOrCopy } from "./clipboard";
-import type { HostBridge } from "./host-bridge";
+import type { HostBridge } from "@/lib/host-bridge";
 
 // The host bridge and the web clipboard are platform interfaces; these fakes
 // stand in for the desktop host and the browser.

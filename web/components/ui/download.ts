@@ -1,6 +1,6 @@
 import Locale from "@/locales";
-import { showToast } from "@/components/ui/toast";
-import { getHostBridge, type SaveDialogFilter } from "./host-bridge";
+import { showToast } from "./toast";
+import { getHostBridge, type SaveDialogFilter } from "@/lib/host-bridge";
 
 /**
  * Chromium refuses to follow URLs longer than this, so a larger data URL would

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import Locale from "@/locales";
 import { downloadAs, MAX_DATA_URL_LENGTH } from "./download";
-import type { HostBridge, SaveDialogFilter } from "./host-bridge";
+import type { HostBridge, SaveDialogFilter } from "@/lib/host-bridge";
 
 interface FakeHost {
   dialogs: { defaultPath?: string; filters?: SaveDialogFilter[] }[];

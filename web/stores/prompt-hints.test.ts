@@ -196,3 +196,29 @@ describe("with the prompt library", () => {
     expect(hintsFor("/linux")[0]).toMatchObject({ title: "充当 Linux 终端" });
   });
 });
+
+describe("before the prompt library has loaded", () => {
+  it.each([
+    ["shows the hints of a '/' typed earlier once it has", "/", 1],
+    ["leaves them alone when the text has moved on", "hello", 0],
+  ])("%s", async (_name, later, searchesAfterLoad) => {
+    vi.useRealTimers();
+    let library: string[] = [];
+    let loaded!: () => void;
+    const shown: Hint[][] = [];
+    const hints = new PromptHints({
+      onHints: (list) => shown.push(list),
+      search: () => library.map((title) => ({ title, content: title })),
+      libraryLoaded: new Promise<void>((resolve) => (loaded = resolve)),
+    });
+    hints.inputChanged("/");
+    hints.inputChanged(later);
+    expect(shown).toEqual([[]]);
+    library = ["充当 Linux 终端"];
+    loaded();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(shown.slice(1)).toHaveLength(searchesAfterLoad);
+    if (searchesAfterLoad) expect(shown.at(-1)).toEqual([{ title: "充当 Linux 终端", content: "充当 Linux 终端" }]);
+    hints.dispose();
+  });
+});

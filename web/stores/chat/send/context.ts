@@ -1,6 +1,6 @@
 import Locale from "@/locales";
 import { messageText, type ChatMessage, type ChatSession, type ContextPrompt } from "@/lib/records";
-import type { ModelConfig } from "@/stores/config";
+import type { ModelConfig } from "@/lib/model-config";
 import { fillInputTemplate, systemPromptTemplate } from "./template";
 import { estimateTokens } from "./tokens";
 

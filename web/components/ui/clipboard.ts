@@ -1,6 +1,6 @@
 import Locale from "@/locales";
-import { showToast } from "@/components/ui/toast";
-import { getHostBridge } from "./host-bridge";
+import { showToast } from "./toast";
+import { getHostBridge } from "@/lib/host-bridge";
 
 /**
  * The old way of copying, for webviews without clipboard permission: a

@@ -6,7 +6,7 @@
 // change of the text and `pick` when a hint is chosen (click, or Enter on the selected one).
 import { useEffect, useRef } from "react";
 import { useAppConfig } from "@/stores/config";
-import { usePromptStore } from "@/stores/prompt";
+import { promptLibrary, usePromptStore } from "@/stores/prompt";
 
 /** Searches run at the first change of a burst of typing and again this long after its last. */
 export const PROMPT_HINT_DEBOUNCE_MS = 100;
@@ -33,6 +33,11 @@ export interface PromptHintOptions {
   search?: (text: string) => Hint[];
   /** The `disablePromptHint` setting of this moment by default. */
   hintsDisabled?: () => boolean;
+  /**
+   * Settles when the library has its built-in prompts (the prompt store's by default): a
+   * "/" typed before that is searched again then.
+   */
+  libraryLoaded?: Promise<unknown>;
 }
 
 /** What a pick acts on: the chat screen's commands, hint list and input box. */
@@ -51,9 +56,15 @@ export class PromptHints {
   private burstTimer: Timer | undefined;
   private pendingText: string | undefined;
   private pickTimer: Timer | undefined;
+  /** The text of the last search while the input still asks for hints. */
+  private lastQuery: string | undefined;
+  private disposed = false;
 
   constructor(options: PromptHintOptions) {
     this.options = options;
+    void (options.libraryLoaded ?? promptLibrary.loaded).then(() => {
+      if (!this.disposed && this.lastQuery !== undefined) this.runSearch(this.lastQuery);
+    });
   }
 
   /**
@@ -68,12 +79,14 @@ export class PromptHints {
       return true;
     }
     if (!(text.startsWith("/") && !disabled)) this.cancelSearch();
+    this.lastQuery = undefined;
     return false;
   }
 
   /** Picks a hint after a short delay: a command runs and clears the input, a prompt replaces it. */
   pick(hint: Hint, target: PickTarget): void {
     this.cancelSearch();
+    this.lastQuery = undefined;
     clearTimeout(this.pickTimer);
     this.pickTimer = setTimeout(() => {
       this.pickTimer = undefined;
@@ -87,6 +100,7 @@ export class PromptHints {
 
   /** Drops everything still waiting; for when the input goes away. */
   dispose(): void {
+    this.disposed = true;
     this.cancelSearch();
     clearTimeout(this.pickTimer);
     this.pickTimer = undefined;
@@ -117,6 +131,7 @@ export class PromptHints {
   }
 
   private runSearch(text: string) {
+    this.lastQuery = text;
     const search = this.options.search ?? ((query: string) => usePromptStore.getState().search(query));
     this.options.onHints(search(text));
   }

@@ -1,6 +1,6 @@
-import { deleteMessageMutation, messagesQuery } from "@/clients/chat-queries";
 import { messageImages, messageText, type ChatMessage } from "@/lib/records";
-import { chatEnvironment, startMutation, useChatStore } from "@/stores/chat";
+import { loadSessionMessages, removeMessages } from "../messages";
+import { useChatStore } from "../store";
 import { onUserInput } from "./send";
 
 /**
@@ -9,9 +9,8 @@ import { onUserInput } from "./send";
  */
 export async function resendMessage(message: Pick<ChatMessage, "id">): Promise<void> {
   const session = useChatStore.getState().currentSession();
-  const { data } = chatEnvironment();
   // Waits for the session's messages when they have not loaded yet.
-  const messages = await data.queryClient.ensureQueryData(messagesQuery(session.id, data));
+  const messages = await loadSessionMessages(session.id);
 
   const index = messages.findIndex((m) => m.id === message.id);
   if (index < 0) {
@@ -34,10 +33,9 @@ export async function resendMessage(message: Pick<ChatMessage, "id">): Promise<v
   }
 
   // Both are gone from the list before the new question picks its context.
-  await Promise.all(
-    [question, reply]
-      .filter((m): m is ChatMessage => m !== undefined)
-      .map((m) => startMutation(deleteMessageMutation(data), { messageId: m.id, sessionId: session.id }).done),
+  await removeMessages(
+    session.id,
+    [question, reply].filter((m): m is ChatMessage => m !== undefined).map((m) => m.id),
   );
   await onUserInput(messageText(question), messageImages(question));
 }

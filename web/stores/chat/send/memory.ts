@@ -2,7 +2,9 @@ import Locale from "@/locales";
 import { clientForSession } from "@/clients/chat/chat-client";
 import { makeMessage, type ChatSession } from "@/lib/records";
 import { useAppConfig, type ModelConfig } from "@/stores/config";
-import { chatEnvironment, sessionMessages, useChatStore } from "@/stores/chat";
+import { sessionMessages } from "../messages";
+import { useChatStore } from "../store";
+import { chatModelOptions } from "./model-options";
 import { memoryMessage, type RequestMessage } from "./context";
 import { sessionModelConfig } from "./session-config";
 import { estimateMessagesTokens } from "./tokens";
@@ -21,7 +23,8 @@ export function updateTopicAndMemory(sessionId: string): void {
   if (!session) return;
   const config = sessionModelConfig(session);
   const messages = sessionMessages(session);
-  const client = clientForSession(session, chatEnvironment().models);
+  const client = clientForSession(session, chatModelOptions());
+  const globalConfig = useAppConfig.getState().modelConfig;
 
   if (
     useAppConfig.getState().enableAutoGenerateTitle &&
@@ -32,6 +35,7 @@ export function updateTopicAndMemory(sessionId: string): void {
       messages: [...messages, makeMessage({ role: "user", content: Locale.Store.Prompt.Topic })],
       config: { model: summaryModelFor(config.model), stream: false },
       sessionConfig: session.mask?.modelConfig,
+      globalConfig,
       onFinish: (answer) => {
         const topic = typeof answer === "string" ? trimTopic(answer) : "";
         useChatStore.getState().updateSession(sessionId, (s) => {
@@ -50,7 +54,7 @@ export function updateTopicAndMemory(sessionId: string): void {
   const newIndex = messages.length;
 
   if (length > config.compressMessageLengthThreshold && config.sendMemory) {
-    summarize(session, config, candidates, newIndex, client);
+    summarize(session, config, candidates, newIndex, client, globalConfig);
   }
 }
 
@@ -60,6 +64,7 @@ function summarize(
   candidates: RequestMessage[],
   newIndex: number,
   client: ReturnType<typeof clientForSession>,
+  globalConfig: ModelConfig,
 ) {
   const sessionId = session.id;
   const previousMemory = session.memoryPrompt;
@@ -74,6 +79,7 @@ function summarize(
     messages: [...candidates, makeMessage({ role: "system", content: Locale.Store.Prompt.Summarize, date: "" })],
     config: { ...withoutMaxTokens, stream: true, model: summaryModelFor(config.model) },
     sessionConfig: session.mask?.modelConfig,
+    globalConfig,
     onUpdate: showDraft,
     onFinish: (text) => {
       if (!text) {
