@@ -1,7 +1,7 @@
 import Locale from "@/locales";
 import { showToast } from "@/components/ui/toast";
 import { getHostBridge } from "@/lib/host-bridge";
-import { clickDownloadLink, saveDialogFilters } from "@/lib/download";
+import { clickDownloadLink, saveDialogFilters } from "@/components/ui/download";
 
 /**
  * Saves a picture under a name: in the desktop window through the save dialog, elsewhere
