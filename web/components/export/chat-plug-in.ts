@@ -4,19 +4,21 @@
 // current session with that session's messages.
 import type { ChatSession } from "@/lib/records";
 import { useAppConfig } from "@/stores/config";
-import { useChatStore } from "@/stores/chat";
+import { loadSessionMessages } from "@/stores/chat";
 import { registerChatPlugIns } from "@/components/chat/plug-ins";
 import { openExporter } from "./exporter";
 
 export function exportSession(session: ChatSession): void {
   const config = useAppConfig.getState();
-  const messages = useChatStore.getState().sessionById(session.id)?.messages ?? session.messages ?? [];
-  openExporter({
-    session,
-    messages,
-    userAvatar: config.avatar,
-    model: session.mask?.modelConfig?.model ?? config.modelConfig.model,
-  });
+  // The message owner holds the messages (read from the database when not yet loaded).
+  void loadSessionMessages(session.id).then((messages) =>
+    openExporter({
+      session,
+      messages,
+      userAvatar: config.avatar,
+      model: session.mask?.modelConfig?.model ?? config.modelConfig.model,
+    }),
+  );
 }
 
 /** Plugs the exporter into the chat screen; the returned function unplugs it. */

@@ -3,7 +3,7 @@
 import { toBlob, toPng } from "html-to-image";
 import Locale from "@/locales";
 import { showToast } from "@/components/ui/toast";
-import { clickDownloadLink } from "@/lib/download";
+import { clickDownloadLink } from "@/components/ui/download";
 import { getHostBridge } from "@/lib/host-bridge";
 
 /** Stands in for a picture that cannot be fetched (an emoji set offline), so the rest still renders. */

@@ -5,8 +5,8 @@ import { Copy, Download, Image as ImageIcon, Loader2, Share2 } from "lucide-reac
 import Locale from "@/locales";
 import { MarkdownView } from "@/components/markdown";
 import { IconButton } from "@/components/ui/button";
-import { copyToClipboard } from "@/lib/clipboard";
-import { downloadAs } from "@/lib/download";
+import { copyToClipboard } from "@/components/ui/clipboard";
+import { downloadAs } from "@/components/ui/download";
 import { toJson, toMarkdown, type ExportMessage } from "@/lib/export";
 import type { Agent } from "@/lib/records";
 import { PictureCard } from "./picture-card";

@@ -10,7 +10,7 @@ import { showToast } from "@/components/ui/toast";
 import { formatAsJsonBlock } from "@/clients/chat/format";
 import { publishConversation, shareItems, shareLink, shareTitle } from "@/clients/share";
 import { buildSettings, CHAT_BASE_URL } from "@/lib/build-settings";
-import { copyToClipboard } from "@/lib/clipboard";
+import { copyToClipboard } from "@/components/ui/clipboard";
 import type { ExportMessage } from "@/lib/export";
 import { messageText } from "@/lib/records";
 import { rememberDeleteKey } from "@/stores/share-keys";

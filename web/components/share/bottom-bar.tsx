@@ -6,7 +6,7 @@ import Locale from "@/locales";
 import { deleteTime } from "@/clients/share";
 import { showToast } from "@/components/ui/toast";
 import { buildSettings } from "@/lib/build-settings";
-import { copyToClipboard } from "@/lib/clipboard";
+import { copyToClipboard } from "@/components/ui/clipboard";
 import { formatCount } from "@/lib/share-format";
 import { deleteKeyFor } from "@/stores/share-keys";
 import { shareAccess } from "./access";
