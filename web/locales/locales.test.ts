@@ -120,6 +120,12 @@ const KEYS_BY_GROUP: [string, string][] = [
   ["Painting.Details", "Ratio, Size, CfgScale, Steps"],
   ["Painting.DownloadDialog", "FileName, Placeholder, Upscale, Download, UpscaleAndDownload, Upscaling"],
   ["Painting.Palette", "Search, Empty, Toggle, Batch, Shortcuts"],
+  ["Inpaint.Editor", "Title, EmptyWide, EmptyNarrow, FileTooLarge, Gallery, FileManager, Upload, RerunPrevMask, PromptPlaceholder, Paint, OpenFirst, SegCancel, SegAccept, ResetView, Undo, Redo, ShowOriginal, Save, RunInpainting, BrushSize, Copied, ErrorTitle, Close, OpenSettings"],
+  ["Inpaint.PluginDescription", "RemoveBG, animeSeg, RealESRGAN, GFPGAN, RestoreFormer, InteractiveSeg"],
+  ["Inpaint.GalleryDialog", "Title, Search, Rows, Grid"],
+  ["Inpaint.GalleryDialog.Categories", "ancient_bg, hanfu, game, food, anime, aigc, little, acg, animal, star, love, girl, tech, ink, ink_transparent, color, plant, transportation, ancient_avatar, other"],
+  ["Inpaint.FileManagerDialog", "Title, Search, InputTab, OutputTab, SortName, SortCreated, SortModified, Descending, Ascending, Download"],
+  ["Inpaint.Panel", "MoreInfo, Steps, Sampler, SelectSampler, Cv2Flag, SelectFlag, Cv2Radius, Cropper, CropperTip, Extender, ExtenderTip, SelectAxis, MaskBlur, MaskBlurTip, MaskOp, MaskOpTip, Expand, Shrink, Reverse, Clear, MatchHistograms, MatchHistogramsTip, Task, SelectTask, TaskTip, StepsTip, Guidance, GuidanceTip, ImageGuidance, ImageGuidanceTip, Strength, StrengthTip, Seed, SeedTip, NegativePrompt, NegativePromptTip, BrushNet, BrushNetTip, SelectBrushNet, PowerPaintV2, PowerPaintV2Tip, ControlNet, ControlNetTip, SelectControl, LcmLora, LcmLoraTip, ExampleImage, ExampleImageTip, UploadExample"],
 ];
 
 const EXPECTED_LEAVES = KEYS_BY_GROUP.flatMap(([group, keys]) =>
@@ -143,8 +149,8 @@ describe("locale tables", () => {
   it.each([
     ["cn", cn],
     ["en", en],
-  ])("%s has exactly the agreed 449 leaves", (_name, table) => {
-    expect(EXPECTED_LEAVES).toHaveLength(449);
+  ])("%s has exactly the agreed 562 leaves", (_name, table) => {
+    expect(EXPECTED_LEAVES).toHaveLength(562);
     expect([...leaves(table).keys()].sort()).toEqual(EXPECTED_LEAVES);
   });
 

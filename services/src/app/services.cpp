@@ -16,6 +16,8 @@
 #include "core/envelope.hpp"
 #include "modules/painting.hpp"
 #include "knowledge/builtin_bases.hpp"
+#include "gallery/gallery.hpp"
+#include "inpaint/inpaint_service.hpp"
 #include "objects/object_signer.hpp"
 #include "objects/object_store.hpp"
 #include "storage/schema.hpp"
@@ -106,12 +108,16 @@ struct Services::State {
   std::optional<ServiceContext> context;
   std::optional<PaintingStore> paintings;
   std::optional<PaintingContext> painting;
+  std::optional<inpaint::InpaintService> inpaint;
+  std::optional<Gallery> gallery;
   std::string object_store_origin;
   Listener chat;
   Listener object_store;
   Listener ui;
   Listener prediction;
+  Listener inpaint_server;
   int chat_port = 0;
+  int inpaint_port = 0;
   int object_store_port = 0;
   int ui_port = 0;
   int prediction_port = 0;
@@ -153,6 +159,13 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   if (!catalog) return catalog.error();
   s->catalog.emplace(std::move(catalog.value()));
   s->cors.emplace(cfg.extra_cors_origins);
+  auto gallery = cfg.gallery_file.empty() ? Result<Gallery>(Gallery{}) : Gallery::load(cfg.gallery_file);
+  if (!gallery) return gallery.error();
+  s->gallery.emplace(std::move(gallery.value()));
+  auto media = inpaint::MediaFolders::open(fs::path(cfg.data_dir) / "inpaint");
+  if (!media) return media.error();
+  s->inpaint.emplace(cfg.inpaint_max_pixels, std::move(media.value()),
+                     inpaint::InpaintUpstream(cfg.inpaint_upstream_url, cfg.inpaint_upstream_timeout));
 
   State* raw = s.get();
   s->context.emplace(ServiceContext{s->settings, *s->users, *s->records, *s->db, *s->signer, *s->catalog, s->clock,
@@ -162,10 +175,13 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   configure(s->object_store, kSmallPoolThreads, cfg.max_object_bytes);
   configure(s->ui, kSmallPoolThreads, 64 * 1024);
   configure(s->prediction, kSmallPoolThreads, 64 * 1024);
+  // Pictures travel as data URLs, so the inpainting bodies are as large as objects.
+  configure(s->inpaint_server, kSmallPoolThreads, cfg.max_object_bytes);
   for (auto* server : {&s->chat, &s->object_store, &s->prediction}) {
     s->cors->install(*server);
     answer_errors_as_json(*server);
   }
+  s->cors->install(s->inpaint_server);
   add_account_routes(s->chat, *s->context);
   add_chat_data_routes(s->chat, *s->context);
   add_public_agent_routes(s->chat, *s->context);
@@ -179,8 +195,12 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   add_share_routes(s->chat, *s->context);
   add_document_routes(s->chat, *s->context);
   add_agent_admin_routes(s->chat, *s->context);
+  add_gallery_routes(s->chat, *s->gallery);
   add_object_store_routes(s->object_store, ObjectStoreRoutes{*s->objects, *s->signer, s->clock, cfg.max_object_bytes});
   add_ui_routes(s->ui, cfg.ui_dir);
+  inpaint::answer_library_errors(s->inpaint_server);
+  inpaint::add_inpaint_routes(s->inpaint_server, *s->inpaint);
+  inpaint::add_media_routes(s->inpaint_server, *s->inpaint);
 
   auto chat_port = bind(s->chat, cfg.host, cfg.chat_port, "chat service");
   if (!chat_port) return chat_port.error();
@@ -190,6 +210,9 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   if (!ui_port) return ui_port.error();
   auto prediction_port = bind(s->prediction, cfg.host, cfg.prediction_port, "prediction server");
   if (!prediction_port) return prediction_port.error();
+  auto inpaint_port = bind(s->inpaint_server, cfg.host, cfg.inpaint_port, "inpainting service");
+  if (!inpaint_port) return inpaint_port.error();
+  s->inpaint_port = inpaint_port.value();
   s->chat_port = chat_port.value();
   s->object_store_port = store_port.value();
   s->ui_port = ui_port.value();
@@ -199,7 +222,7 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   s->cors->allow("http://" + cfg.host + ":" + std::to_string(s->ui_port));
   if (cfg.host == "127.0.0.1") s->cors->allow("http://localhost:" + std::to_string(s->ui_port));
 
-  for (auto* server : {&s->chat, &s->object_store, &s->ui, &s->prediction}) {
+  for (auto* server : {&s->chat, &s->object_store, &s->ui, &s->prediction, &s->inpaint_server}) {
     s->listeners.emplace_back([server] { server->listen_after_bind(); });
   }
   return std::unique_ptr<Services>(new Services(std::move(s)));
@@ -209,6 +232,7 @@ int Services::chat_port() const { return state_->chat_port; }
 int Services::object_store_port() const { return state_->object_store_port; }
 int Services::ui_port() const { return state_->ui_port; }
 int Services::prediction_port() const { return state_->prediction_port; }
+int Services::inpaint_port() const { return state_->inpaint_port; }
 
 std::vector<std::string> Services::listening_lines() const {
   const auto& host = state_->settings.host;
@@ -217,6 +241,7 @@ std::vector<std::string> Services::listening_lines() const {
       "listening object-store http://" + host + ":" + std::to_string(state_->object_store_port),
       "listening ui http://" + host + ":" + std::to_string(state_->ui_port),
       "listening prediction http://" + host + ":" + std::to_string(state_->prediction_port),
+      "listening inpaint http://" + host + ":" + std::to_string(state_->inpaint_port) + inpaint::kApiPrefix,
   };
 }
 
@@ -224,7 +249,7 @@ void Services::stop() {
   if (!state_ || state_->stopped) return;
   state_->stopped = true;
   state_->stopping = true;
-  for (auto* server : {&state_->chat, &state_->object_store, &state_->ui, &state_->prediction}) {
+  for (auto* server : {&state_->chat, &state_->object_store, &state_->ui, &state_->prediction, &state_->inpaint_server}) {
     // A listener thread that has not entered its loop yet would miss stop(); wait for it.
     for (int waited = 0; !server->is_running() && waited < 2000; ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -27,6 +27,7 @@ public:
   int object_store_port() const;
   int ui_port() const;
   int prediction_port() const;
+  int inpaint_port() const;
 
   // One machine-readable line per listener: "listening <name> <url>".
   std::vector<std::string> listening_lines() const;

@@ -44,7 +44,7 @@ void CorsPolicy::install(httplib::Server& server) {
     const auto origin = req.get_header_value("Origin");
     if (!origin.empty() && allows(origin)) {
       res.set_header("Access-Control-Allow-Origin", origin);
-      res.set_header("Access-Control-Expose-Headers", "Content-Type, Content-Length");
+      res.set_header("Access-Control-Expose-Headers", "Content-Type, Content-Length, X-Seed");
     }
   });
 }

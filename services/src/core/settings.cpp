@@ -96,7 +96,8 @@ Result<Settings> settings_from(const Environment& env) {
   for (const auto& [name, target] : {PortSetting{"QUORVEL_CHAT_PORT", &s.chat_port},
                                      PortSetting{"QUORVEL_OBJECT_STORE_PORT", &s.object_store_port},
                                      PortSetting{"QUORVEL_UI_PORT", &s.ui_port},
-                                     PortSetting{"QUORVEL_PREDICTION_PORT", &s.prediction_port}}) {
+                                     PortSetting{"QUORVEL_PREDICTION_PORT", &s.prediction_port},
+                                     PortSetting{"QUORVEL_INPAINT_PORT", &s.inpaint_port}}) {
     auto port = integer_setting(env, name, *target, 0, 65535);
     if (!port) return port.error();
     *target = static_cast<int>(port.value());
@@ -125,6 +126,13 @@ Result<Settings> settings_from(const Environment& env) {
   s.catalog_file = text_setting(env, "QUORVEL_CATALOG_FILE", "");
   s.knowledge_seed_dir = text_setting(env, "QUORVEL_KNOWLEDGE_SEED_DIR", repo + "/services/seed/knowledge");
   s.admin_users = split(text_setting(env, "QUORVEL_ADMIN_USERS", ""), ',');
+  s.gallery_file = text_setting(env, "QUORVEL_GALLERY_FILE", repo + "/services/seed/gallery.json");
+  s.inpaint_upstream_url = text_setting(env, "QUORVEL_INPAINT_UPSTREAM_URL", "");
+  while (!s.inpaint_upstream_url.empty() && s.inpaint_upstream_url.back() == '/') s.inpaint_upstream_url.pop_back();
+  if (!s.inpaint_upstream_url.empty() && s.inpaint_upstream_url.rfind("http://", 0) != 0 &&
+      s.inpaint_upstream_url.rfind("https://", 0) != 0) {
+    return bad("QUORVEL_INPAINT_UPSTREAM_URL", "must start with http:// or https://");
+  }
 
   auto pace = integer_setting(env, "QUORVEL_OFFLINE_PACE_MS", s.offline_pace.count(), 0, 10'000);
   auto token_hours = integer_setting(env, "QUORVEL_TOKEN_TTL_HOURS", s.token_lifetime.count(), 1, 24 * 3650);
@@ -137,8 +145,12 @@ Result<Settings> settings_from(const Environment& env) {
   auto operations = integer_setting(env, "QUORVEL_PASSWORD_OPS", static_cast<long long>(s.password_operations), 1, 20);
   auto memory = integer_setting(env, "QUORVEL_PASSWORD_MEMORY_KIB", static_cast<long long>(s.password_memory_kib), 8,
                                 4 * 1024 * 1024);
-  for (const auto* r : {&pace, &token_hours, &url_seconds, &body, &object, &sd_timeout, &extract, &threads, &operations,
-                          &memory}) {
+  auto inpaint_pixels = integer_setting(env, "QUORVEL_INPAINT_MAX_PIXELS", static_cast<long long>(s.inpaint_max_pixels),
+                                       64, 1LL << 28);
+  auto inpaint_timeout = integer_setting(env, "QUORVEL_INPAINT_UPSTREAM_TIMEOUT_SECONDS", s.inpaint_upstream_timeout.count(),
+                                         1, 3600);
+  for (const auto* r : {&pace, &token_hours, &url_seconds, &body, &object, &sd_timeout, &extract, &threads, &operations, &memory,
+                        &inpaint_pixels, &inpaint_timeout}) {
     if (!*r) return r->error();
   }
   s.offline_pace = std::chrono::milliseconds(pace.value());
@@ -151,6 +163,8 @@ Result<Settings> settings_from(const Environment& env) {
   s.extract_timeout = std::chrono::seconds(extract.value());
   s.password_operations = static_cast<unsigned long long>(operations.value());
   s.password_memory_kib = static_cast<std::size_t>(memory.value());
+  s.inpaint_max_pixels = static_cast<std::size_t>(inpaint_pixels.value());
+  s.inpaint_upstream_timeout = std::chrono::seconds(inpaint_timeout.value());
   return s;
 }
 
@@ -167,6 +181,7 @@ std::vector<std::string> describe(const Settings& s) {
       "QUORVEL_OBJECT_STORE_PORT = " + std::to_string(s.object_store_port),
       "QUORVEL_UI_PORT = " + std::to_string(s.ui_port),
       "QUORVEL_PREDICTION_PORT = " + std::to_string(s.prediction_port),
+      "QUORVEL_INPAINT_PORT = " + std::to_string(s.inpaint_port),
       "QUORVEL_DATA_DIR = " + s.data_dir,
       "QUORVEL_UI_DIR = " + s.ui_dir,
       "QUORVEL_SEED_DIR = " + s.seed_dir,
@@ -189,6 +204,11 @@ std::vector<std::string> describe(const Settings& s) {
       "QUORVEL_THREADS = " + std::to_string(s.threads),
       "QUORVEL_PASSWORD_OPS = " + std::to_string(s.password_operations),
       "QUORVEL_PASSWORD_MEMORY_KIB = " + std::to_string(s.password_memory_kib),
+      "QUORVEL_GALLERY_FILE = " + s.gallery_file,
+      "QUORVEL_INPAINT_MAX_PIXELS = " + std::to_string(s.inpaint_max_pixels),
+      "QUORVEL_INPAINT_UPSTREAM_URL = " +
+          (s.inpaint_upstream_url.empty() ? std::string("(none: only the offline cv2 model)") : s.inpaint_upstream_url),
+      "QUORVEL_INPAINT_UPSTREAM_TIMEOUT_SECONDS = " + std::to_string(s.inpaint_upstream_timeout.count()),
   };
 }
 

@@ -21,6 +21,7 @@ struct Settings {
   int object_store_port = 8171;
   int ui_port = 8172;
   int prediction_port = 9090;
+  int inpaint_port = 8173;
   std::string data_dir;
   std::string ui_dir;
   std::string seed_dir;
@@ -55,6 +56,14 @@ struct Settings {
   std::vector<std::string> admin_users;
   // Longest time a document's text extraction may take before it is given up.
   std::chrono::seconds extract_timeout{60};
+  // Records of the editor's picture gallery, whose pictures lie in the seed folder; empty
+  // means a gallery without pictures.
+  std::string gallery_file;
+  // Largest picture (width × height) the inpainting service decodes or produces.
+  std::size_t inpaint_max_pixels = 4096u * 4096u;
+  // A real inpainting server for the models and plugins not run here; empty means none.
+  std::string inpaint_upstream_url;
+  std::chrono::seconds inpaint_upstream_timeout{120};
 };
 
 using Environment = std::function<std::optional<std::string>(const std::string& name)>;

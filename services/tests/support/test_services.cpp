@@ -26,6 +26,9 @@ Settings test_settings(const fs::path& data_dir) {
   settings.object_store_port = 0;
   settings.ui_port = 0;
   settings.prediction_port = 0;
+  settings.inpaint_port = 0;
+  // Small enough that the refusal of a giant picture needs only a 2000×2000 fixture.
+  settings.inpaint_max_pixels = 1'000'000;
   settings.data_dir = data_dir.string();
   settings.seed_dir = fixture("seed").string();
   settings.ui_dir = fixture("ui").string();
@@ -60,6 +63,7 @@ httplib::Client TestServices::object_store() const {
   return httplib::Client("127.0.0.1", services_->object_store_port());
 }
 httplib::Client TestServices::ui() const { return httplib::Client("127.0.0.1", services_->ui_port()); }
+httplib::Client TestServices::inpaint() const { return httplib::Client("127.0.0.1", services_->inpaint_port()); }
 
 httplib::Result TestServices::request(const std::string& method, const std::string& path, const std::string& body,
                                       const std::string& token, const httplib::Headers& extra) const {

@@ -58,6 +58,7 @@ public:
   httplib::Client chat() const;
   httplib::Client object_store() const;
   httplib::Client ui() const;
+  httplib::Client inpaint() const;
   Services& services() { return *services_; }
   const Settings& settings() const { return settings_; }
 

@@ -1,5 +1,5 @@
-import { PageFrame } from "@/components/shell/page-frame";
+import { EditorScreen } from "@/components/editor/editor-screen";
 
 export default function PaintPage() {
-  return <PageFrame title="智能修图" data-testid="paint" />;
+  return <EditorScreen />;
 }

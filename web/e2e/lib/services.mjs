@@ -4,7 +4,7 @@ import os from "node:os";
 import path from "node:path";
 
 const START_TIMEOUT_MS = 30_000;
-const REQUIRED_LISTENERS = ["chat", "object-store", "ui"];
+const REQUIRED_LISTENERS = ["chat", "object-store", "ui", "inpaint"];
 
 /**
  * Starts the local services on their default ports with a fresh data folder and
@@ -21,6 +21,7 @@ export async function startServices({ binary, uiDir, ports }) {
       QUORVEL_CHAT_PORT: String(ports.chat),
       QUORVEL_OBJECT_STORE_PORT: String(ports.objectStore),
       QUORVEL_UI_PORT: String(ports.ui),
+      QUORVEL_INPAINT_PORT: String(ports.inpaint),
       QUORVEL_DATA_DIR: dataDir,
       QUORVEL_UI_DIR: uiDir,
     },
