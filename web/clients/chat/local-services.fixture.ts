@@ -45,6 +45,9 @@ export async function startLocalServices(env: Record<string, string> = {}): Prom
       QUORVEL_CHAT_PORT: "0",
       QUORVEL_OBJECT_STORE_PORT: "0",
       QUORVEL_UI_PORT: "0",
+      // Test files run in parallel, so no listener may take a fixed port.
+      QUORVEL_PREDICTION_PORT: "0",
+      QUORVEL_INPAINT_PORT: "0",
       QUORVEL_DATA_DIR: dataDir,
       QUORVEL_OFFLINE_PACE_MS: "2",
       ...env,

@@ -84,15 +84,16 @@ export function RectOverlay() {
   const outline = `${(2 / scale) * 1.3}px dashed white`;
   const grip = 12 / scale;
   return (
+    // Strokes go through the rectangle to the mask layer; only the pill and the handles take the pointer.
     <div
-      className="absolute"
+      className="pointer-events-none absolute"
       style={{ left: rect.x, top: rect.y, width: rect.width, height: rect.height, outline, boxShadow: "0 0 0 99999px rgba(0,0,0,0.5)" }}
       onPointerMove={move}
       onPointerUp={end}
       data-testid={mode}
     >
       <span
-        className="absolute left-0 top-0 select-none rounded-full bg-black/70 px-2 text-white"
+        className="pointer-events-auto absolute left-0 top-0 select-none rounded-full bg-black/70 px-2 text-white"
         style={{ fontSize: 12 / scale, transform: `translateY(-120%)`, cursor: mode === "cropper" ? "move" : "default" }}
         onPointerDown={mode === "cropper" ? start("move") : undefined}
       >
@@ -101,7 +102,7 @@ export function RectOverlay() {
       {handles.map(({ edge, style, cursor }) => (
         <span
           key={edge}
-          className="absolute rounded-full border border-black/40 bg-white"
+          className="pointer-events-auto absolute rounded-full border border-black/40 bg-white"
           style={{ ...style, width: grip, height: grip, marginLeft: -grip / 2, marginTop: -grip / 2, cursor }}
           onPointerDown={start(edge)}
         />
