@@ -1,7 +1,7 @@
 "use client";
 
 import { RefreshCw } from "lucide-react";
-import { useAgentsQuery } from "@/clients/chat-queries";
+import { useAgentsQuery } from "@/stores/data";
 import { AgentListView } from "@/components/agent/agent-list-view";
 import { IconButton } from "@/components/ui/button";
 import { CHAT_BASE_URL } from "@/lib/build-settings";

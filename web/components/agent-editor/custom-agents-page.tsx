@@ -3,7 +3,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { CirclePlus, Pencil } from "lucide-react";
 import { useState } from "react";
-import { useAgentsQuery, useSaveAgentMutation } from "@/clients/chat-queries";
+import { useAgentsQuery, useSaveAgentMutation } from "@/stores/data";
 import { AgentAvatar } from "@/components/agent/avatar";
 import { AgentListView } from "@/components/agent/agent-list-view";
 import { agentSummary } from "@/components/agent/catalog-text";
