@@ -4,18 +4,16 @@
 // holds more than one colour. Memory: Pss and Rss of the host and its webview processes.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dirent.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host_process.hpp"
+#include "process_memory.hpp"
 #include "x11_driver.hpp"
 
 namespace fs = std::filesystem;
@@ -34,43 +32,6 @@ bool shows_more_than_one_colour(Display* display, Window window, int width, int 
   }
   XDestroyImage(image);
   return varied;
-}
-
-std::vector<int> children_of(int pid) {
-  std::vector<int> out;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  for (int child; in >> child;) out.push_back(child);
-  return out;
-}
-
-long kib(int pid, const std::string& field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  std::string name;
-  long value = 0;
-  while (in >> name) {
-    if (name == field + ":") {
-      in >> value;
-      return value;
-    }
-    in.ignore(1 << 12, '\n');
-  }
-  return 0;
-}
-
-int host_pid_of(const std::string& home) {
-  // The newest process whose HOME is ours and whose command is the host.
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream env(entry.path() / "environ");
-    std::string text((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
-    if (text.find("HOME=" + home + '\0') == std::string::npos) continue;
-    std::ifstream comm(entry.path() / "comm");
-    std::string command;
-    comm >> command;
-    if (command.rfind("quorvel", 0) == 0) return std::stoi(name);
-  }
-  return -1;
 }
 
 }  // namespace
@@ -109,19 +70,12 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(milliseconds(5));
     }
     std::this_thread::sleep_for(seconds(3));  // the page's scripts finish loading
-    const int pid = host_pid_of(home.string());
-    long pss = 0, rss = 0;
-    std::vector<int> tree{pid};
-    for (std::size_t i = 0; i < tree.size(); ++i) {
-      for (int child : children_of(tree[i])) tree.push_back(child);
-      pss += kib(tree[i], "Pss");
-      rss += kib(tree[i], "Rss");
-    }
+    const auto memory = quorvel::bench::memory_of_tree(quorvel::bench::host_pid_of(home));
     std::printf("run %d: window mapped %lld ms, first paint %lld ms; after load: host RSS %ld MiB, "
                 "host + %zu webview processes PSS %ld MiB (RSS %ld MiB)\n",
                 run, static_cast<long long>(duration_cast<milliseconds>(mapped - start).count()),
                 static_cast<long long>(duration_cast<milliseconds>(painted - start).count()),
-                kib(pid, "Rss") / 1024, tree.size() - 1, pss / 1024, rss / 1024);
+                memory.host_rss_kib / 1024, memory.children, memory.pss_kib / 1024, memory.rss_kib / 1024);
     std::fflush(stdout);
     x.request_close(*window);
     process->wait(seconds(30));
