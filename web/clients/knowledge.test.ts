@@ -5,6 +5,7 @@ import { noteMissingBinary, startLocalServices, type LocalServices } from "./cha
 import { KnowledgeClient, type DocumentFile } from "./knowledge";
 import { CHEAP_PASSWORDS, signUp } from "./local-account.fixture";
 import { upload } from "./upload";
+import { LangChainClient } from "./chat/langchain";
 
 const missing = noteMissingBinary();
 let services: LocalServices;
@@ -90,5 +91,36 @@ describe.skipIf(missing)("knowledge bases through the client", () => {
     await refused.indexDocument({ id: "d", baseId: "b", path: "upload/x.md" }, { onUpdate: vi.fn(), onFinish: vi.fn(), onError });
     expect(onUnauthorized).toHaveBeenCalledTimes(2);
     expect(onError).toHaveBeenCalledOnce();
+  });
+
+  // The chat requests carry no sign-in token of their own; with a base named they carry the
+  // account's, and the service answers from a base only for the account that owns it.
+  it.each([
+    { sent: "the owner's token", accountToken: () => token, quotes: true },
+    { sent: "no token", accountToken: () => undefined, quotes: false },
+  ])("answers a chat from an own base with $sent: quotes it = $quotes", async ({ accountToken, quotes }) => {
+    const baseId = "kb-chat-000000000000001";
+    await client().saveBase({ id: baseId, name: "Launch" });
+    if (!(await client().listDocuments(baseId)).result?.length) {
+      await add("launch.md", "# Launch\n\nThe rocket launch is on Friday at nine.", baseId);
+    }
+    const finished: string[] = [];
+    const errors: Error[] = [];
+    await new LangChainClient({ baseUrl: services.chatBaseUrl }).chat({
+      messages: [{ role: "user", content: "When is the rocket launch?" }],
+      config: { model: "qwen-turbo", stream: false },
+      baseId,
+      accountToken: accountToken(),
+      onFinish: (text) => finished.push(text),
+      onError: (error) => errors.push(error),
+    });
+    const text = finished.join("");
+    if (quotes) {
+      expect(errors).toEqual([]);
+      expect(text).toContain("launch.md");
+      expect(text).toContain("Friday at nine");
+    } else {
+      expect(text).not.toContain("Friday at nine");
+    }
   });
 });

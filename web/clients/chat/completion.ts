@@ -61,6 +61,7 @@ export class CompletionTransport {
       console.log(dialect.payloadLabel, payloadSummary(payload));
       body = JSON.stringify(payload);
       headers = chatRequestHeaders(options.config.model, this.credential);
+      if (options.baseId && options.accountToken) headers["X-Access-Token"] = options.accountToken;
       controller = new AbortController();
       options.onController?.(controller);
     } catch (error) {

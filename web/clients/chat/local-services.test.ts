@@ -125,9 +125,17 @@ describe.skipIf(missing)("the model clients against the local services", () => {
     expect(seen.updates).toEqual([]);
   });
 
-  it("answer with a knowledge base named", async () => {
-    const { seen } = ask("qwen-turbo", { baseId: "kb-1" });
-    await vi.waitFor(() => expect(seen.finished).toHaveLength(1), { timeout: 5000 });
-    expect(seen.errors).toEqual([]);
+  it.each([
+    { base: "a built-in base", baseId: "0bR4kM2xLq7VnT9cWz1eH", answered: true },
+    { base: "a base that does not exist", baseId: "kb-1", answered: false },
+  ])("answer from $base only when it may be read", async ({ baseId, answered }) => {
+    const { seen } = ask("qwen-turbo", { baseId, messages: [{ role: "user", content: "什么是监督学习？" }] });
+    await vi.waitFor(() => expect(seen.finished.length + seen.errors.length).toBeGreaterThan(0), { timeout: 5000 });
+    if (answered) {
+      expect(seen.errors).toEqual([]);
+      expect(seen.finished[0]).toContain("机器学习入门");
+    } else {
+      expect(seen.finished.join("")).not.toContain("机器学习入门");
+    }
   });
 });

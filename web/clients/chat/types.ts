@@ -13,6 +13,11 @@ export interface ChatOptions {
   /** The knowledge base to answer from. */
   baseId?: string;
   /**
+   * The sign-in token, sent as "X-Access-Token" only together with `baseId`: the service
+   * answers from a base only for the account that owns it (or for a built-in one).
+   */
+  accountToken?: string;
+  /**
    * The model settings of the agent of the session that asks. The numeric settings of a
    * request come from them, over `globalConfig`.
    */

@@ -1,6 +1,7 @@
 import { clientForSession } from "@/clients/chat/chat-client";
 import { formatAsJsonBlock } from "@/clients/chat/format";
 import { makeMessage, messageText, type ChatMessage, type MessagePart } from "@/lib/records";
+import { currentToken } from "@/stores/access";
 import { useAppConfig } from "@/stores/config";
 import { chatEnvironment } from "../environment";
 import { appendMessages, loadSessionMessages, updateMessages } from "../messages";
@@ -69,6 +70,7 @@ export async function onUserInput(text: string, images: string[] = []): Promise<
     messages: requestMessages,
     tools,
     baseId: session.knowledge?.id,
+    accountToken: session.knowledge?.id ? currentToken() : undefined,
     config: { ...config, stream },
     sessionConfig: session.mask?.modelConfig,
     globalConfig: useAppConfig.getState().modelConfig,
