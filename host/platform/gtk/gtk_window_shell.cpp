@@ -83,6 +83,9 @@ Status GtkWindowShell::create_window(const WindowConfig& config) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   if (!context) return Status::failure("cannot create the webview context");
+  // One app in one view, served from memory: no in-memory resource cache or back-forward page
+  // cache worth their memory.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   if (serve_) {
     webkit_web_context_register_uri_scheme(context, scheme_.c_str(), &GtkWindowShell::on_scheme_request, this,
