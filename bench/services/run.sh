@@ -21,7 +21,7 @@ command -v wrk >/dev/null || { echo "bench: wrk is missing (apt-get install wrk)
 data=$(mktemp -d)
 log=$data/services.log
 QUORVEL_DATA_DIR=$data QUORVEL_CHAT_PORT=0 QUORVEL_OBJECT_STORE_PORT=0 QUORVEL_UI_PORT=0 \
-  QUORVEL_PREDICTION_PORT=0 QUORVEL_INPAINT_PORT=0 \
+  QUORVEL_PREDICTION_PORT=0 QUORVEL_INPAINT_PORT=0 QUORVEL_SPEECH_PORT=0 \
   QUORVEL_OFFLINE_PACE_MS=$pace "$services_exe" >"$log" 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$data"' EXIT

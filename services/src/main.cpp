@@ -25,6 +25,7 @@ int main() {
   }
   std::cout << "quorvel-services: settings\n";
   for (const auto& line : describe(settings.value())) std::cout << "  " << line << "\n";
+  for (const auto& line : describe(settings.value().speech)) std::cout << "  " << line << "\n";
 
   auto services = Services::start(settings.value());
   if (!services) {

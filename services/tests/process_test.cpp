@@ -134,6 +134,7 @@ std::map<std::string, std::string> port_zero_env(const TempDir& data) {
           {"QUORVEL_UI_PORT", "0"},
           {"QUORVEL_PREDICTION_PORT", "0"},
           {"QUORVEL_INPAINT_PORT", "0"},
+          {"QUORVEL_SPEECH_PORT", "0"},
           {"QUORVEL_SEED_DIR", fixture("seed").string()},
           {"QUORVEL_UPSTREAM_KEY", "sk-must-not-be-printed"}};
 }
@@ -143,14 +144,14 @@ TEST(ProcessTest, prints_settings_and_one_line_per_listener_then_stops_cleanly_o
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
     TempDir data;
     Child child(port_zero_env(data));
-    const std::regex listening(R"(^listening (chat|object-store|ui|prediction|inpaint) http://127\.0\.0\.1:(\d+)(/quorvel|/api/v1)?$)");
+    const std::regex listening(R"(^listening (chat|object-store|ui|prediction|inpaint|speech) (?:http|ws)://127\.0\.0\.1:(\d+)(/quorvel|/api/v1|/ws/v1)?$)");
     std::map<std::string, int> ports;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
       auto line = child.wait_for_line(listening);
       ASSERT_TRUE(line) << child.all_output();
       ports[(*line)[1]] = std::stoi((*line)[2]);
     }
-    ASSERT_EQ(ports.size(), 5u);
+    ASSERT_EQ(ports.size(), 6u);
     for (const auto& [name, port] : ports) EXPECT_GT(port, 0) << name;
 
     httplib::Client chat("127.0.0.1", ports["chat"]);

@@ -20,6 +20,8 @@
 #include "inpaint/inpaint_service.hpp"
 #include "objects/object_signer.hpp"
 #include "objects/object_store.hpp"
+#include "speech/gateway.hpp"
+#include "speech/speech_tokens.hpp"
 #include "storage/schema.hpp"
 #include "ui/ui_server.hpp"
 
@@ -110,6 +112,8 @@ struct Services::State {
   std::optional<PaintingContext> painting;
   std::optional<inpaint::InpaintService> inpaint;
   std::optional<Gallery> gallery;
+  std::optional<SpeechTokens> speech_tokens;
+  std::unique_ptr<SpeechGateway> speech;
   std::string object_store_origin;
   Listener chat;
   Listener object_store;
@@ -196,6 +200,8 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   add_document_routes(s->chat, *s->context);
   add_agent_admin_routes(s->chat, *s->context);
   add_gallery_routes(s->chat, *s->gallery);
+  s->speech_tokens.emplace(*s->signer);
+  add_speech_token_routes(s->chat, *s->context, *s->speech_tokens);
   add_object_store_routes(s->object_store, ObjectStoreRoutes{*s->objects, *s->signer, s->clock, cfg.max_object_bytes});
   add_ui_routes(s->ui, cfg.ui_dir);
   inpaint::answer_library_errors(s->inpaint_server);
@@ -213,6 +219,9 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   auto inpaint_port = bind(s->inpaint_server, cfg.host, cfg.inpaint_port, "inpainting service");
   if (!inpaint_port) return inpaint_port.error();
   s->inpaint_port = inpaint_port.value();
+  auto speech = SpeechGateway::start(cfg.host, {cfg.speech, *s->speech_tokens, s->clock.now_seconds});
+  if (!speech) return speech.error();
+  s->speech = std::move(speech.value());
   s->chat_port = chat_port.value();
   s->object_store_port = store_port.value();
   s->ui_port = ui_port.value();
@@ -233,6 +242,8 @@ int Services::object_store_port() const { return state_->object_store_port; }
 int Services::ui_port() const { return state_->ui_port; }
 int Services::prediction_port() const { return state_->prediction_port; }
 int Services::inpaint_port() const { return state_->inpaint_port; }
+int Services::speech_port() const { return state_->speech->port(); }
+const SpeechGateway& Services::speech_gateway() const { return *state_->speech; }
 
 std::vector<std::string> Services::listening_lines() const {
   const auto& host = state_->settings.host;
@@ -242,6 +253,7 @@ std::vector<std::string> Services::listening_lines() const {
       "listening ui http://" + host + ":" + std::to_string(state_->ui_port),
       "listening prediction http://" + host + ":" + std::to_string(state_->prediction_port),
       "listening inpaint http://" + host + ":" + std::to_string(state_->inpaint_port) + inpaint::kApiPrefix,
+      "listening speech ws://" + host + ":" + std::to_string(state_->speech->port()) + "/ws/v1",
   };
 }
 
@@ -257,6 +269,7 @@ void Services::stop() {
     server->stop();
   }
   for (auto& listener : state_->listeners) listener.join();
+  if (state_->speech) state_->speech->stop();
 }
 
 }  // namespace quorvel::services

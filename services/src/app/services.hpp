@@ -14,6 +14,8 @@
 
 namespace quorvel::services {
 
+class SpeechGateway;
+
 class Services {
 public:
   // Binds every listener (port 0 picks a free one) and starts serving.
@@ -28,6 +30,8 @@ public:
   int ui_port() const;
   int prediction_port() const;
   int inpaint_port() const;
+  int speech_port() const;
+  const SpeechGateway& speech_gateway() const;
 
   // One machine-readable line per listener: "listening <name> <url>".
   std::vector<std::string> listening_lines() const;

@@ -165,6 +165,9 @@ Result<Settings> settings_from(const Environment& env) {
   s.password_memory_kib = static_cast<std::size_t>(memory.value());
   s.inpaint_max_pixels = static_cast<std::size_t>(inpaint_pixels.value());
   s.inpaint_upstream_timeout = std::chrono::seconds(inpaint_timeout.value());
+  auto speech = speech_settings_from(env);
+  if (!speech) return speech.error();
+  s.speech = std::move(speech.value());
   return s;
 }
 

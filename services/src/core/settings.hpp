@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "speech/speech_settings.hpp"
 
 namespace quorvel::services {
 
@@ -64,6 +65,7 @@ struct Settings {
   // A real inpainting server for the models and plugins not run here; empty means none.
   std::string inpaint_upstream_url;
   std::chrono::seconds inpaint_upstream_timeout{120};
+  SpeechSettings speech;
 };
 
 using Environment = std::function<std::optional<std::string>(const std::string& name)>;

@@ -18,6 +18,7 @@ namespace quorvel::services {
 
 class ObjectSigner;
 class Catalog;
+class SpeechTokens;
 
 // Every chat-service path lies below this prefix.
 inline constexpr const char* kChatPrefix = "/quorvel";
@@ -61,5 +62,6 @@ void add_upload_signature_routes(httplib::Server& server, ServiceContext& ctx);
 void add_share_routes(httplib::Server& server, ServiceContext& ctx);
 void add_document_routes(httplib::Server& server, ServiceContext& ctx);
 void add_agent_admin_routes(httplib::Server& server, ServiceContext& ctx);
+void add_speech_token_routes(httplib::Server& server, ServiceContext& ctx, const SpeechTokens& tokens);
 
 }  // namespace quorvel::services

@@ -24,6 +24,7 @@ Settings test_settings(const fs::path& data_dir) {
   Settings settings;
   settings.chat_port = 0;
   settings.object_store_port = 0;
+  settings.speech.port = 0;
   settings.ui_port = 0;
   settings.prediction_port = 0;
   settings.inpaint_port = 0;
