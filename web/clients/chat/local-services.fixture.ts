@@ -48,6 +48,7 @@ export async function startLocalServices(env: Record<string, string> = {}): Prom
       // Test files run in parallel, so no listener may take a fixed port.
       QUORVEL_PREDICTION_PORT: "0",
       QUORVEL_INPAINT_PORT: "0",
+      QUORVEL_SPEECH_PORT: "0",
       QUORVEL_DATA_DIR: dataDir,
       QUORVEL_OFFLINE_PACE_MS: "2",
       ...env,
