@@ -2,6 +2,7 @@
 // real local services, under Xvfb. Only flows that the real window alone can prove.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "session.hpp"
@@ -77,10 +78,28 @@ TEST(product_in_the_window, streams_a_chat_reply_that_survives_a_restart) {
   EXPECT_FALSE(requests.empty());
 
   s.restart();
+  // The session list stays in local storage; message bodies live in the IndexedDB database.
+  EXPECT_TRUE(s.eval("return !!localStorage.getItem('chat-store')").get<bool>());
   const json stored = s.wait_for(R"(
-    const raw = localStorage.getItem('chat-store');
-    return raw && raw.includes('Hello from the real window') ? raw : null;)");
-  EXPECT_NE(stored.get<std::string>().find("Hello from the real window"), std::string::npos);
+    const db = await new Promise((resolve, reject) => {
+      const open = indexedDB.open('quorvel');
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    const rows = await new Promise((resolve, reject) => {
+      const all = db.transaction('messages').objectStore('messages').getAll();
+      all.onsuccess = () => resolve(all.result);
+      all.onerror = () => reject(all.error);
+    });
+    db.close();
+    const text = (m) => typeof m.content === 'string' ? m.content : m.content.map((p) => p.text ?? '').join('');
+    const texts = rows.map((row) => text(row.message));
+    return texts.some((t) => t.includes('Hello from the real window')) ? texts : null;)");
+  // The reply is kept as well as the question.
+  EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const json& text) {
+    const auto t = text.get<std::string>();
+    return t != "Hello from the real window" && t.size() > 20;
+  })) << stored.dump();
   s.click("nav[aria-label=main] a[href='/chat']");
   s.wait_for_path("/chat");
   s.wait_for("return [...document.querySelectorAll('[data-testid=\"chat-message\"]')]"
