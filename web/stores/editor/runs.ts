@@ -5,20 +5,9 @@ import type { MaskOperation, SegClick } from "@/clients/inpaint";
 import { initialCropperState, initialEditorState, initialInteractiveSegState, MASK_COLOR, type LineGroup, type Render } from "./defaults";
 import type { EditorDeps } from "./deps";
 import { inpaintBody, nameWithSuffix } from "./body";
-import type { EditorStore } from "./store";
+import type { EditorRuns, EditorStore } from "./types";
 
-export interface EditorRuns {
-  setFile(file: File): Promise<void>;
-  loadServerState(): Promise<void>;
-  getCurrentTargetFile(): File | null;
-  runInpainting(): Promise<void>;
-  runRenderablePlugin(toMask: boolean, name: string, options?: { upscale: number }): Promise<void>;
-  runInteractiveSeg(clicks: SegClick[]): Promise<void>;
-  showPrevMask(): Promise<void>;
-  hidePrevMask(): void;
-  adjustMask(operate: MaskOperation): Promise<void>;
-  saveResult(): Promise<void>;
-}
+export type { EditorRuns } from "./types";
 
 type Set = (partial: Partial<EditorStore> | ((s: EditorStore) => Partial<EditorStore>)) => void;
 type Get = () => EditorStore;
