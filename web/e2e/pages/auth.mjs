@@ -20,6 +20,28 @@ export async function storedSessions(page) {
   return (await stored(page, "chat-store"))?.state?.sessions ?? [];
 }
 
+/** The texts of one session's messages as the message database holds them, in order. */
+export async function storedMessageTexts(page, sessionId) {
+  return page.evaluate(async (id) => {
+    const db = await new Promise((resolve, reject) => {
+      const open = indexedDB.open("quorvel");
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    try {
+      if (!db.objectStoreNames.contains("messages")) return [];
+      const rows = await new Promise((resolve, reject) => {
+        const read = db.transaction("messages").objectStore("messages").index("by-session").getAll(IDBKeyRange.only(id));
+        read.onsuccess = () => resolve(read.result);
+        read.onerror = () => reject(read.error);
+      });
+      return rows.sort((a, b) => a.order - b.order).map((row) => row.message.content);
+    } finally {
+      db.close();
+    }
+  }, sessionId);
+}
+
 /** Waits until the page's stored token passes `check`; the access state then. */
 export async function waitForToken(page, check, description) {
   const deadline = Date.now() + 15_000;

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test as register } from "../lib/harness.mjs";
-import { authForm, saveSessionsOnService, storedSessions, submitCredentials, waitForToken } from "../pages/auth.mjs";
+import { authForm, saveSessionsOnService, storedMessageTexts, storedSessions, submitCredentials, waitForToken } from "../pages/auth.mjs";
 import { openSettings } from "../pages/settings.mjs";
 
 // Password hashing on the service is deliberately slow, and this walk logs in twice.
@@ -48,8 +48,10 @@ test("register, see the service's sessions after logging in again, log out", asy
   await page.waitForURL((url) => url.pathname === "/settings");
   const sessions = await storedSessions(page);
   assert.deepEqual(sessions.map((s) => s.topic), ["newer", "older"]);
-  assert.deepEqual(sessions[0].messages.map((m) => m.content), ["question about newer"]);
-  assert.deepEqual(sessions[1].messages, []);
+  // Message bodies live in the message database; the session list keeps none.
+  await waitForMessages(page, sessions[0].id, ["question about newer"]);
+  assert.deepEqual(await storedMessageTexts(page, sessions[1].id), []);
+  assert.deepEqual(sessions[0].messages, []);
   await account.getByTestId("settings-username").waitFor();
 
   await account.getByRole("button", { name: "登出" }).click();
@@ -79,3 +81,14 @@ test("a name the service refuses keeps the register page as it was", async ({ ne
   const access = JSON.parse((await page.evaluate(() => localStorage.getItem("access-control"))) ?? "{}");
   assert.equal(access.state?.token ?? "", "");
 });
+
+async function waitForMessages(page, sessionId, expected) {
+  const deadline = Date.now() + 10_000;
+  let texts = [];
+  while (Date.now() < deadline) {
+    texts = await storedMessageTexts(page, sessionId);
+    if (texts.length >= expected.length) break;
+    await page.waitForTimeout(100);
+  }
+  assert.deepEqual(texts, expected);
+}
