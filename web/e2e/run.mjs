@@ -69,7 +69,9 @@ function withTimeout(promise, ms, name) {
 // The app talks to the configured local services only: any other host is a leak.
 function isForeign(url) {
   const { protocol, hostname } = new URL(url);
-  if (["data:", "blob:", "about:"].includes(protocol)) return false;
+  // These schemes reach no host (a javascript: address is the page's own business, and the
+  // hostile-reply tests check that it never runs).
+  if (["data:", "blob:", "about:", "javascript:"].includes(protocol)) return false;
   return !["127.0.0.1", "localhost"].includes(hostname);
 }
 

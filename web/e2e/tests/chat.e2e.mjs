@@ -135,11 +135,11 @@ test("a draft left in a session comes back once when returning to it", async ({ 
 test("100 messages open at render position 86 and page back by 15 near the top", async ({ newPage }) => {
   const session = makeSession({ messages: makeMessages(100) });
   const page = await openChat(newPage, { storage: chatStoreStorage([session]) });
-  await page.waitForFunction(() => document.querySelector('[data-testid="message-list"]').dataset.windowStart === "86");
+  await page.waitForFunction(() => document.querySelector('[data-testid="message-list"]')?.dataset.windowStart === "86");
   assert.equal(await messages(page).count(), 15);
   assert.match(await messageText(page, 0), /message 86/, "render position 86 is message 86 after the greeting");
   await list(page).evaluate((el) => el.scrollTo({ top: 0 }));
-  await page.waitForFunction(() => document.querySelector('[data-testid="message-list"]').dataset.windowStart === "71");
+  await page.waitForFunction(() => document.querySelector('[data-testid="message-list"]')?.dataset.windowStart === "71");
   assert.ok(await page.getByTestId("context-bar").isVisible(), "the preset-prompt bar shows while scrolled up");
   assert.equal(await page.getByTestId("context-bar").innerText(), "包含 0 条预设提示");
 }, LONG);
