@@ -22,8 +22,9 @@ import { useChatMessages } from "./use-chat-messages";
 import { useMessageWindow } from "./use-message-window";
 
 // The draft is read once when the view opens and written when it closes; kept outside
-// React state so the closing write sees the last text.
-function useDraft(sessionId: string, input: string, setInput: (text: string) => void) {
+// React state so the closing write sees the last text. `forget` empties it at once, for a
+// command that is about to switch the session (the box's own clearing comes too late).
+function useDraft(sessionId: string, input: string, setInput: (text: string) => void): () => void {
   const latest = useRef(input);
   latest.current = input;
   useEffect(() => {
@@ -38,6 +39,9 @@ function useDraft(sessionId: string, input: string, setInput: (text: string) => 
       if (latest.current.trim() !== "") writeStorage(key, latest.current);
     };
   }, [sessionId, setInput]);
+  return useCallback(() => {
+    latest.current = "";
+  }, []);
 }
 
 /** The chat of one session: header, message list, action bar and input. Remounted per session. */
@@ -55,7 +59,7 @@ export function ChatView({ session }: { session: ChatSession }) {
   const [sending, setSending] = useState(false);
   const [dialog, setDialog] = useState<"topic" | "settings" | undefined>();
 
-  useDraft(session.id, input, setInput);
+  const forgetDraft = useDraft(session.id, input, setInput);
 
   const { items, contextCount } = useMemo(
     () =>
@@ -97,6 +101,7 @@ export function ChatView({ session }: { session: ChatSession }) {
   const runCommand = (name: string): boolean => {
     const command = commandOfText(name);
     if (!command) return false;
+    forgetDraft();
     commands[command as ChatCommandName]();
     return true;
   };
@@ -106,6 +111,7 @@ export function ChatView({ session }: { session: ChatSession }) {
     const command = commandOfText(text);
     if (command) {
       setInput("");
+      forgetDraft();
       commands[command]();
       return true;
     }

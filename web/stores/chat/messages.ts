@@ -197,29 +197,33 @@ export async function appendMessages(sessionId: string, messages: ChatMessage[],
 /**
  * Puts new versions of messages in place of those with the same ids. A streaming update
  * is stored at most every `STREAM_WRITE_MS` (only the changed message is written); any
- * other update is stored at once and, when `sync` is set, saved on the service.
+ * other update is stored at once and, when `sync` is set, saved on the service. Returns
+ * whether any of them was still there: a message deleted meanwhile (a reply that streamed
+ * on after a delete or a retry, or in a deleted session) stays deleted.
  */
 export function updateMessages(
   sessionId: string,
   changed: ChatMessage[],
   options: { streaming?: boolean; sync?: boolean } = {},
-): void {
+): boolean {
+  const list = cachedMessages(sessionId);
+  if (!list) return false;
   const byId = new Map(changed.map((message) => [message.id, message]));
-  setList(sessionId, (list) => {
-    // Walk from the end: the message that changes is nearly always the newest.
-    const next = list.slice();
-    let left = byId.size;
-    for (let i = next.length - 1; i >= 0 && left > 0; i--) {
-      const replacement = byId.get(next[i].id);
-      if (replacement) {
-        next[i] = replacement;
-        left--;
-      }
+  const found: ChatMessage[] = [];
+  const next = list.slice();
+  // Walk from the end: the message that changes is nearly always the newest.
+  for (let i = next.length - 1; i >= 0 && found.length < byId.size; i--) {
+    const replacement = byId.get(next[i].id);
+    if (replacement) {
+      next[i] = replacement;
+      found.push(replacement);
     }
-    return next;
-  });
-  queueWrite(sessionId, changed.map((message) => row(sessionId, message)), [], options.streaming ? STREAM_WRITE_MS : 0);
-  if (options.sync) for (const message of changed) void chatEnvironment().data.saveMessage({ ...message, sessionId });
+  }
+  if (found.length === 0) return false;
+  setList(sessionId, () => next);
+  queueWrite(sessionId, found.map((message) => row(sessionId, message)), [], options.streaming ? STREAM_WRITE_MS : 0);
+  if (options.sync) for (const message of found) void chatEnvironment().data.saveMessage({ ...message, sessionId });
+  return true;
 }
 
 /** Removes messages from the session, here and (signed in) on the service. */

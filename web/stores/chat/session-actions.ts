@@ -4,6 +4,7 @@
 import Locale from "@/locales";
 import { messageImages, messageText, type ChatMessage, type ContextPrompt, type MessagePart } from "@/lib/records";
 import { chatEnvironment } from "./environment";
+import { chatControllers } from "./send/controllers";
 import { removeMessages, sessionMessages, updateMessages } from "./messages";
 import { useChatStore } from "./store";
 
@@ -82,6 +83,8 @@ export function editMessage(message: ChatMessage, text: string) {
 
 export function deleteMessage(message: Pick<ChatMessage, "id" | "sessionId">) {
   const sessionId = message.sessionId ?? store().currentSession().id;
+  // A reply still streaming stops, so that it cannot write itself back.
+  chatControllers.stop(sessionId, message.id);
   return removeMessages(sessionId, [message.id]);
 }
 

@@ -38,6 +38,8 @@ export function updateTopicAndMemory(sessionId: string): void {
       globalConfig,
       onFinish: (answer) => {
         const topic = typeof answer === "string" ? trimTopic(answer) : "";
+        // A rename made while the title was asked for wins.
+        if (useChatStore.getState().sessionById(sessionId)?.topic !== Locale.Store.DefaultTopic) return;
         useChatStore.getState().updateSession(sessionId, (s) => {
           s.topic = topic || Locale.Store.DefaultTopic;
         });

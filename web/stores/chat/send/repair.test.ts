@@ -28,10 +28,13 @@ describe("repairUnfinishedMessages", () => {
     expect(repairUnfinishedMessages([reply(fields)], now)).toBeUndefined();
   });
 
-  it("leaves a message with an unreadable date alone while its request runs", () => {
+  it.each([
+    ["an unreadable date", "24.6.2024, 16:00:00"],
+    ["a date past the minute (a slow model)", at(STALE_REPLY_MS * 3)],
+  ])("leaves a reply with %s alone while its request runs", (_name, date) => {
     const registry = new ControllerRegistry();
     registry.add("s", "r", new AbortController());
-    const message = reply({ date: "24.6.2024, 16:00:00", streaming: true, content: "" });
+    const message = reply({ date, streaming: true, content: "" });
     expect(repairUnfinishedMessages([message], now, (m) => registry.has("s", m.id))).toBeUndefined();
   });
 

@@ -38,6 +38,8 @@ export function repairUnfinishedMessages(
 }
 
 function needsRepair(message: ChatMessage, now: number, isRunning: (message: ChatMessage) => boolean): boolean {
+  // A reply whose request still runs is not stale however long it takes: it keeps Stop.
+  if (message.streaming && isRunning(message)) return false;
   if (message.isError) return true;
   const age = now - new Date(message.date).getTime();
   if (Number.isNaN(age)) return message.streaming === true && !isRunning(message);

@@ -1,6 +1,7 @@
 import { messageImages, messageText, type ChatMessage } from "@/lib/records";
 import { loadSessionMessages, removeMessages } from "../messages";
 import { useChatStore } from "../store";
+import { chatControllers } from "./controllers";
 import { onUserInput } from "./send";
 
 /**
@@ -32,10 +33,13 @@ export async function resendMessage(message: Pick<ChatMessage, "id">): Promise<v
     return;
   }
 
-  // Both are gone from the list before the new question picks its context.
+  // Both are gone from the list before the new question picks its context; a reply still
+  // streaming stops first, so that it cannot write itself back.
+  if (reply) chatControllers.stop(session.id, reply.id);
   await removeMessages(
     session.id,
     [question, reply].filter((m): m is ChatMessage => m !== undefined).map((m) => m.id),
   );
-  await onUserInput(messageText(question), messageImages(question));
+  // Into the session the message was in, even if the user has moved on meanwhile.
+  await onUserInput(messageText(question), messageImages(question), session.id);
 }

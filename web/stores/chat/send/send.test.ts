@@ -12,12 +12,24 @@ import {
   type Script,
 } from "@/clients/chat/completion-server.fixture";
 import { makeQueryClient } from "@/clients/query-client";
-import { makeEmptySession, makeMessage, type ChatSession } from "@/lib/records";
+import { makeEmptySession, makeMessage, type ChatMessage, type ChatSession } from "@/lib/records";
 import Locale from "@/locales";
 import { currentToken, useAccessStore } from "@/stores/access";
 import { useAppConfig } from "@/stores/config";
-import { cachedMessages, chatEnvironment, setCachedMessages, setChatEnvironment, useChatStore, type ReadingQueue } from "@/stores/chat";
+import {
+  cachedMessages,
+  chatEnvironment,
+  deleteMessage,
+  flushMessageWrites,
+  renameSession,
+  setCachedMessages,
+  setChatEnvironment,
+  useChatStore,
+  type ReadingQueue,
+} from "@/stores/chat";
+import { openMessageDb } from "@/stores/chat/message-db";
 import { chatControllers } from "./controllers";
+import { repairSessionMessages, STALE_REPLY_MS } from "./repair";
 import { resendMessage } from "./resend";
 import { onUserInput } from "./send";
 
@@ -387,5 +399,89 @@ describe("titles and memory", () => {
     await vi.waitFor(() => expect(summaries()).toHaveLength(1), PATIENCE);
     await vi.waitFor(() => expect(console.error).toHaveBeenCalledWith("[Summarize] ", expect.any(Error)), PATIENCE);
     expect(store().sessions[0]).toMatchObject({ memoryPrompt: "old memory", lastSummarizeIndex: 0 });
+  });
+});
+
+describe("a reply still running while the user acts", () => {
+  /** A reply that shows its first words, then takes a while to finish. */
+  const slowReply = () => answer(sse(piece("first words"), { wait: 400 }, piece(" and the rest"), done));
+
+  /** The ids the database holds for the session once every write has landed. */
+  async function storedIds(sessionId: string): Promise<string[]> {
+    await flushMessageWrites();
+    const db = await openMessageDb();
+    try {
+      return (await db.load(sessionId)).map((row) => row.id);
+    } finally {
+      db.close();
+    }
+  }
+
+  async function streamingReply(): Promise<ChatMessage> {
+    slowReply();
+    await onUserInput("question");
+    await vi.waitFor(() => expect(replyIn("s1").content).toBe("first words"), PATIENCE);
+    return replyIn("s1");
+  }
+
+  it.each([
+    ["deleted", (reply: ChatMessage) => deleteMessage(reply), ["question"]],
+    ["retried", (reply: ChatMessage) => resendMessage(reply), ["question", "first words and the rest"]],
+  ])("stays gone when %s: here, in the database and on the service", async (_name, act, contents) => {
+    const old = await streamingReply();
+    await act(old);
+    await vi.waitFor(() => expect(chatControllers.hasPending()).toBe(false), PATIENCE);
+    await server.idle();
+
+    expect(messagesOf("s1").map((m) => m.content)).toEqual(contents);
+    expect(await storedIds("s1")).toEqual(messagesOf("s1").map((m) => m.id));
+    const requests = server.dataRequests();
+    const deletedAt = requests.findIndex((r) => r.method === "DELETE" && r.path.endsWith(`/${old.id}`));
+    expect(deletedAt).toBeGreaterThanOrEqual(0);
+    expect(requests.slice(deletedAt).filter((r) => r.path.endsWith("/saveChatMessage") && r.body.id === old.id)).toEqual([]);
+  });
+
+  it("keeps Stop for a reply whose request runs past the minute the repair allows", async () => {
+    await streamingReply();
+    expect(repairSessionMessages("s1", Date.now() + STALE_REPLY_MS + 1000)).toBe(false);
+    expect(replyIn("s1").streaming).toBe(true);
+    expect(chatControllers.hasPending()).toBe(true);
+    await vi.waitFor(() => expect(replyIn("s1").streaming).toBe(false), PATIENCE);
+    expect(replyIn("s1").content).toBe("first words and the rest");
+  });
+
+  it("resends into the session the message was in when the user moves on meanwhile", async () => {
+    answer(sse(piece("bro"), { cut: true }));
+    await send("try me");
+    answer(sse(piece("works now"), done));
+    const resending = resendMessage(replyIn("s1"));
+    store().selectSession(1);
+    await resending;
+    await vi.waitFor(() => expect(chatControllers.hasPending()).toBe(false), PATIENCE);
+    expect(messagesOf("s1").map((m) => m.content)).toEqual(["try me", "works now"]);
+    expect(messagesOf("s2")).toEqual([]);
+    expect(store().currentSession().id).toBe("s2");
+  });
+
+  it("sends nothing when the session is deleted while the resend waits", async () => {
+    answer(sse(piece("bro"), { cut: true }));
+    await send("try me");
+    const resending = resendMessage(replyIn("s1"));
+    store().deleteSession(0);
+    await resending;
+    await server.idle();
+    expect(chats()).toHaveLength(1);
+    expect(messagesOf("s2")).toEqual([]);
+  });
+
+  it("keeps a rename made while the title was asked for", async () => {
+    const slowTitle = { contentType: "application/json", steps: [{ wait: 300 }, { raw: JSON.stringify({ content: "Trip Plan" }) }] };
+    answer(sse(piece("ok"), done), slowTitle);
+    await send("x".repeat(200));
+    await vi.waitFor(() => expect(titles()).toHaveLength(1), PATIENCE);
+    renameSession("My own name");
+    await titles()[0].closed;
+    await server.idle();
+    expect(store().sessions[0].topic).toBe("My own name");
   });
 });

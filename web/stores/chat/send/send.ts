@@ -19,27 +19,32 @@ export const DEFAULT_VOICE = "xiaoyun";
 
 /**
  * Puts new versions of some messages into the session's list (the message owner stores
- * only them), and applies `change` to the session record when there is one.
+ * only them), and applies `change` to the session record when there is one. Returns false,
+ * changing nothing, when none of them is in the list any more (deleted, or retried).
  */
 export function writeMessages(
   sessionId: string,
   changed: ChatMessage[],
   options: { synced?: boolean; streaming?: boolean; change?: SessionChange } = {},
-): void {
-  updateMessages(sessionId, changed, { streaming: options.streaming });
+): boolean {
+  if (!updateMessages(sessionId, changed, { streaming: options.streaming })) return false;
   if (options.change || options.synced) {
     useChatStore.getState().updateSession(sessionId, options.change ?? (() => {}), options.synced ?? false);
   }
+  return true;
 }
 
 /**
- * Sends the user's text (and up to three pictures as data URLs) in the current session.
+ * Sends the user's text (and up to three pictures as data URLs) in the current session, or
+ * in the session `inSession` (a resend stays where it started, whichever session the user
+ * has moved to; nothing is sent when that session has been deleted meanwhile).
  * Resolves once the request has been handed to the model client; the reply arrives later
  * and, whatever happens, ends finished or visibly failed.
  */
-export async function onUserInput(text: string, images: string[] = []): Promise<void> {
+export async function onUserInput(text: string, images: string[] = [], inSession?: string): Promise<void> {
   const store = useChatStore.getState();
-  const session = store.currentSession();
+  const session = inSession === undefined ? store.currentSession() : store.sessionById(inSession);
+  if (!session) return;
   const sessionId = session.id;
   const config = sessionModelConfig(session);
   const environment = chatEnvironment();
@@ -76,27 +81,23 @@ export async function onUserInput(text: string, images: string[] = []): Promise<
     globalConfig: useAppConfig.getState().modelConfig,
     onUpdate: (textSoFar) => {
       reply = { ...reply, streaming: true, ...(textSoFar ? { content: textSoFar } : {}) };
-      writeMessages(sessionId, [reply], { streaming: true });
+      if (!writeMessages(sessionId, [reply], { streaming: true })) return;
       if (readsAloud()) chatEnvironment().readingQueue?.updateQueue(messageText(reply), voice());
     },
     onFinish: (finalText) => {
-      reply = { ...reply, streaming: false };
+      finishRequest();
+      reply = { ...reply, streaming: false, ...(finalText ? { content: finalText } : {}) };
+      const length = finalText ? finalText.length : 0;
+      const change: SessionChange = (s) => {
+        s.lastUpdate = Date.now();
+        s.stat = { ...s.stat, charCount: (s.stat?.charCount ?? 0) + length };
+      };
+      if (!writeMessages(sessionId, [reply], finalText ? { change } : {})) return;
       if (finalText) {
-        reply.content = finalText;
-        const length = finalText.length;
-        writeMessages(sessionId, [reply], {
-          change: (s) => {
-            s.lastUpdate = Date.now();
-            s.stat = { ...s.stat, charCount: (s.stat?.charCount ?? 0) + length };
-          },
-        });
         updateTopicAndMemory(sessionId);
         void chatEnvironment().data.saveMessage(reply);
-      } else {
-        writeMessages(sessionId, [reply]);
       }
       if (readsAloud()) chatEnvironment().readingQueue?.finishQueue(messageText(reply), voice());
-      finishRequest();
     },
     onError: (error) => {
       const aborted = failureKindOf(error) === "aborted";

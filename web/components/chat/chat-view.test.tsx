@@ -1,0 +1,75 @@
+// @vitest-environment jsdom
+// The chat view as the chat screen mounts it (one per current session), driven through its
+// input box as a user types.
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ChatDataClient } from "@/clients/chat-data";
+import { makeQueryClient } from "@/clients/query-client";
+import { makeEmptySession, type ChatSession } from "@/lib/records";
+import { setChatEnvironment, useChatStore } from "@/stores/chat";
+import { unfinishedInputKey } from "@/stores/keys";
+import { ChatView } from "./chat-view";
+
+vi.mock("next/navigation", () => ({ useRouter: () => ({ push: () => {} }), usePathname: () => "/chat" }));
+
+// jsdom lays nothing out; the list's scrolling has nothing to do here.
+HTMLElement.prototype.scrollTo ??= () => {};
+
+const store = () => useChatStore.getState();
+const session = (id: string): ChatSession => ({ ...makeEmptySession(), id, topic: id });
+let restore: () => void;
+
+function CurrentChat() {
+  const current = useChatStore((state) => state.sessions[state.currentSessionIndex]);
+  return current ? <ChatView key={current.id} session={current} /> : null;
+}
+
+const box = () => screen.getByTestId("chat-input") as HTMLTextAreaElement;
+
+async function typeAndEnter(text: string) {
+  fireEvent.change(box(), { target: { value: text } });
+  fireEvent.keyDown(box(), { key: "Enter", code: "Enter", keyCode: 13 });
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  // Signed out, with no service: the commands here only move between local sessions.
+  restore = setChatEnvironment({
+    data: new ChatDataClient({ baseUrl: "http://127.0.0.1:9/quorvel", queryClient: makeQueryClient(), token: () => "" }),
+    showToast: () => {},
+  });
+  useChatStore.setState({ sessions: [session("a"), session("b"), session("c")], currentSessionIndex: 1 });
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  restore();
+  vi.restoreAllMocks();
+});
+
+describe("a chat command typed in the box", () => {
+  // Typed with ":" the command is picked from the hints; without, it is submitted as text.
+  it.each([":new", "new", ":next", "prev", ":del", "del"])("%s leaves no draft behind in the session it left", async (text) => {
+    render(<CurrentChat />);
+    await typeAndEnter(text);
+    await waitFor(() => expect(screen.getByTestId("chat-view").dataset.sessionId).not.toBe("b"));
+    expect(localStorage.getItem(unfinishedInputKey("b"))).toBeNull();
+
+    // Back in the session it was typed in (when it still exists), the box is empty.
+    const index = store().sessions.findIndex((s) => s.id === "b");
+    if (index < 0) return;
+    act(() => store().selectSession(index));
+    await waitFor(() => expect(screen.getByTestId("chat-view").dataset.sessionId).toBe("b"));
+    expect(box().value).toBe("");
+  });
+
+  it("keeps ordinary unsent text as the session's draft", async () => {
+    render(<CurrentChat />);
+    fireEvent.change(box(), { target: { value: "half a question" } });
+    act(() => store().selectSession(0));
+    await waitFor(() => expect(screen.getByTestId("chat-view").dataset.sessionId).toBe("a"));
+    expect(localStorage.getItem(unfinishedInputKey("b"))).toBe("half a question");
+    act(() => store().selectSession(1));
+    await waitFor(() => expect(box().value).toBe("half a question"));
+  });
+});
