@@ -131,6 +131,7 @@ int run(platform::WindowShell& shell, const assets::AssetTable& table) {
   config.icon_size = kWindowIconSize;
   config.data_dir = dirs.data.string();
   config.cache_dir = dirs.cache.string();
+  config.microphone_origin = origin;
   if (const auto created = shell.create_window(config); !created.ok()) fatal(created.error);
   restore_main(shell, keeper);
   // Always shown, even if saved hidden: it is the only window and nothing could show it.

@@ -44,6 +44,8 @@ struct WindowConfig {
   int icon_size = 0;
   std::string data_dir;   // the webview's storage, cache and cookies
   std::string cache_dir;
+  // The only origin granted the microphone (audio capture alone); empty grants nobody.
+  std::string microphone_origin;
 };
 
 struct AssetAnswer {

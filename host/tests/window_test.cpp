@@ -354,5 +354,24 @@ TEST_F(host_window_test, without_a_display_the_host_ends_with_a_fatal_message) {
   EXPECT_FALSE(fs::exists(state_file()));
 }
 
+
+TEST_F(host_window_test, grants_the_microphone_to_its_own_pages_and_refuses_the_camera) {
+  auto host = start({{"QUORVEL_TEST_MOCK_CAPTURE", "1"}});
+  const Window w = open_main(*host);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(wait_for_report("ready", 60s)) << host->stderr_text();
+  ASSERT_TRUE(X11Driver::press(w, "m"));
+  const auto report = wait_for_report("microphone");
+  ASSERT_TRUE(report) << host->stderr_text();
+  const json m = (*report)["microphone"];
+  SCOPED_TRACE(m.dump(2));
+  EXPECT_EQ(m["audio"]["granted"], true);
+  EXPECT_EQ(m["audio"]["tracks"], json::array({"audio"}));
+  EXPECT_EQ(m["video"]["granted"], false);
+  EXPECT_EQ(m["video"]["error"], "NotAllowedError");
+  EXPECT_EQ(m["both"]["granted"], false);
+  close_main(*host, w);
+}
+
 }  // namespace
 }  // namespace quorvel::test
