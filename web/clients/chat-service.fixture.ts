@@ -4,7 +4,6 @@ import { createServer, type IncomingMessage, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterAll, afterEach, beforeAll, beforeEach, vi } from "vitest";
 import type { QueryClient } from "@tanstack/react-query";
-import { useAccessStore } from "@/stores/access";
 import { ChatDataClient } from "./chat-data";
 import { makeQueryClient } from "./query-client";
 
@@ -100,12 +99,29 @@ export interface ChatServiceHarness {
   client: ChatDataClient;
 }
 
+/** Where the harness's data clients read the sign-in token, and how a test sets it. */
+export interface TokenSource {
+  read: () => string;
+  write: (token: string) => void;
+}
+
+let fixtureToken = "";
+
+/** The token the data clients of `setUpChatService` hand in (client tests have no access store). */
+export function setToken(token: string) {
+  fixtureToken = token;
+}
+
 /**
  * Registers the hooks of a test file that talks to the fixture: the service runs for the
  * whole file; each test gets a fresh cache and client, a signed-in user with `token`, and
- * a quiet console (tests look at the console spies when the logs matter).
+ * a quiet console (tests look at the console spies when the logs matter). Store and screen
+ * tests take the token from the access store instead: `@/stores/chat-service.fixture`.
  */
-export function setUpChatService(token = "tok"): ChatServiceHarness {
+export function setUpChatService(
+  token = "tok",
+  tokens: TokenSource = { read: () => fixtureToken, write: setToken },
+): ChatServiceHarness {
   const harness = { service: new ChatServiceFixture() } as ChatServiceHarness;
   beforeAll(() => harness.service.start());
   afterAll(() => harness.service.stop());
@@ -115,9 +131,9 @@ export function setUpChatService(token = "tok"): ChatServiceHarness {
     harness.client = new ChatDataClient({
       baseUrl: harness.service.baseUrl,
       queryClient: harness.cache,
-      token: () => useAccessStore.getState().token,
+      token: tokens.read,
     });
-    setToken(token);
+    tokens.write(token);
     vi.spyOn(console, "warn").mockImplementation(() => {});
     vi.spyOn(console, "error").mockImplementation(() => {});
   });
@@ -126,8 +142,4 @@ export function setUpChatService(token = "tok"): ChatServiceHarness {
     harness.cache.clear();
   });
   return harness;
-}
-
-export function setToken(token: string) {
-  useAccessStore.getState().update((s) => void (s.token = token));
 }

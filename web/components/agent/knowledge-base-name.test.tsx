@@ -3,7 +3,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { setUpChatService, setToken } from "@/clients/chat-service.fixture";
+import { setUpChatService, setToken } from "@/stores/chat-service.fixture";
 import { fetchKnowledgeBases, knowledgeBaseName, useKnowledgeBaseName } from "./knowledge-base-name";
 
 vi.mock("@/lib/build-settings", async (original) => ({

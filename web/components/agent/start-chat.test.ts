@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
-import { setUpChatService, setToken } from "@/clients/chat-service.fixture";
+import { setUpChatService, setToken } from "@/stores/chat-service.fixture";
 import { agentKindEntries, publicAgentEntries } from "@/components/palette-agents";
 import type { Agent } from "@/lib/records";
 import { setChatEnvironment, useChatStore } from "@/stores/chat";

@@ -4,7 +4,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import Locale from "@/locales";
 import { AccountClient } from "@/clients/account";
 import { Account } from "@/stores/account";
-import { ChatServiceFixture, setToken, type Answer } from "@/clients/chat-service.fixture";
+import { ChatServiceFixture, setToken, type Answer } from "@/stores/chat-service.fixture";
 import { useAccessStore } from "@/stores/access";
 import { AccountItem } from "./account-item";
 import { SettingsText } from "./texts";

@@ -1,7 +1,7 @@
 // The message owner against a real (in-memory) IndexedDB and a small chat service.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DATA_PATH, type ChatDataClient } from "@/clients/chat-data";
-import { setToken, setUpChatService } from "@/clients/chat-service.fixture";
+import { setToken, setUpChatService } from "@/stores/chat-service.fixture";
 import { makeMessage, type ChatMessage } from "@/lib/records";
 import Locale from "@/locales";
 import { setChatEnvironment } from "./environment";
