@@ -5,8 +5,8 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ChatDataClient } from "@/clients/chat-data";
 import { makeQueryClient } from "@/clients/query-client";
-import { makeEmptySession, type ChatSession } from "@/lib/records";
-import { setChatEnvironment, useChatStore } from "@/stores/chat";
+import { makeEmptySession, makeMessage, type ChatSession } from "@/lib/records";
+import { appendMessages, replaceSessionMessages, setChatEnvironment, useChatStore } from "@/stores/chat";
 import { unfinishedInputKey } from "@/stores/keys";
 import { ChatView } from "./chat-view";
 
@@ -71,5 +71,26 @@ describe("a chat command typed in the box", () => {
     expect(localStorage.getItem(unfinishedInputKey("b"))).toBe("half a question");
     act(() => store().selectSession(1));
     await waitFor(() => expect(box().value).toBe("half a question"));
+  });
+});
+
+describe("messages that arrive after the view opened", () => {
+  const numbered = (count: number, from = 1) =>
+    Array.from({ length: count }, (_, i) => makeMessage({ role: i % 2 === 0 ? "user" : "assistant", content: `message ${from + i}` }));
+  const windowStart = () => screen.getByTestId("message-list").dataset.windowStart;
+  const lastBody = () => screen.getAllByTestId("chat-message").at(-1)?.querySelector('[data-testid="message-body"]')?.textContent;
+
+  it("move the drawn window to the newest page while the list follows its end", async () => {
+    render(<CurrentChat />);
+    await waitFor(() => expect(windowStart()).toBe("0"));
+    // The service's answer (or the database read) lands after the first draw: greeting + 100.
+    await act(() => replaceSessionMessages("b", numbered(100)));
+    await waitFor(() => expect(windowStart()).toBe("86"));
+    // The Markdown renderer loads on first use, which can take a while on a busy machine.
+    await waitFor(() => expect(lastBody()).toContain("message 100"), { timeout: 15_000 });
+    // Then a new pair arrives at the end; the window follows again.
+    await act(() => appendMessages("b", numbered(2, 101)));
+    await waitFor(() => expect(windowStart()).toBe("88"));
+    await waitFor(() => expect(lastBody()).toContain("message 102"), { timeout: 5000 });
   });
 });
