@@ -20,7 +20,7 @@ import { startStaticServer } from "./lib/static-server.mjs";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repoRoot = path.resolve(here, "../..");
 // The export is built against these addresses, so the services must listen exactly there.
-const PORTS = { chat: 8170, objectStore: 8171, ui: 8172, inpaint: 8173 };
+const PORTS = { chat: 8170, objectStore: 8171, ui: 8172, inpaint: 8173, speech: 8174 };
 
 async function loadTests() {
   const testsDir = path.join(here, "tests");
@@ -45,6 +45,7 @@ async function startBackend() {
   await ensurePortFree(PORTS.objectStore, "object store");
   await ensurePortFree(PORTS.ui, "front-end server");
   await ensurePortFree(PORTS.inpaint, "inpainting service");
+  await ensurePortFree(PORTS.speech, "speech gateway");
   const uiDir = path.resolve(process.env.QUORVEL_E2E_UI_DIR || path.join(repoRoot, "out"));
   if (!fs.existsSync(path.join(uiDir, "index.html"))) {
     throw new Error(`no exported front end in ${uiDir} (run scripts/build.sh or npm run build)`);

@@ -485,6 +485,23 @@ const cn = {
       Title: "编辑知识库",
     },
   },
+  Voice: {
+    AsrDemo: {
+      Title: "阿里云实时录音测试",
+      Start: "开始",
+      End: "结束",
+      Result: "识别结果",
+    },
+    TtsDemo: {
+      Title: "语音合成测试",
+      BasicTitle: "语音合成测试（基础）",
+      Start: "开始合成",
+      Stop: "停止合成",
+      StripMarkdown: "清除markdown标签",
+    },
+    MicrophoneRefused: "没有获得麦克风权限，请继续用文字输入",
+    MicrophoneMissing: "没有找到可用的麦克风，请继续用文字输入",
+  },
   NewChat: {
     Return: "返回",
     Skip: "直接开始",

@@ -486,6 +486,23 @@ const en: LocaleType = {
       Title: "Edit Knowledge Base",
     },
   },
+  Voice: {
+    AsrDemo: {
+      Title: "Real-time recording test",
+      Start: "Start",
+      End: "End",
+      Result: "Recognised",
+    },
+    TtsDemo: {
+      Title: "Speech synthesis test",
+      BasicTitle: "Speech synthesis test (basic)",
+      Start: "Start synthesis",
+      Stop: "Stop synthesis",
+      StripMarkdown: "Strip Markdown",
+    },
+    MicrophoneRefused: "The microphone was not allowed; please keep typing",
+    MicrophoneMissing: "No microphone was found; please keep typing",
+  },
   NewChat: {
     Return: "Back",
     Skip: "Just Start",

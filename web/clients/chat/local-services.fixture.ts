@@ -32,6 +32,8 @@ export function noteMissingBinary(): boolean {
 export interface LocalServices {
   chatBaseUrl: string;
   uiUrl: string;
+  /** The speech gateway's WebSocket URL ("ws://…/ws/v1"). */
+  speechUrl: string;
   stop(): Promise<void>;
 }
 
@@ -63,7 +65,7 @@ export async function startLocalServices(env: Record<string, string> = {}): Prom
     const read = (chunk: Buffer) => {
       output += chunk.toString();
       for (const match of output.matchAll(/^listening (\S+) (\S+)$/gm)) found[match[1]] = match[2];
-      if (found.chat && found.ui) {
+      if (found.chat && found.ui && found.speech) {
         clearTimeout(timer);
         resolve(found);
       }
@@ -79,6 +81,7 @@ export async function startLocalServices(env: Record<string, string> = {}): Prom
   return {
     chatBaseUrl: listening.chat,
     uiUrl: listening.ui,
+    speechUrl: listening.speech,
     async stop() {
       if (child.exitCode === null) {
         const exited = new Promise((resolve) => child.once("exit", resolve));

@@ -4,7 +4,7 @@ import os from "node:os";
 import path from "node:path";
 
 const START_TIMEOUT_MS = 30_000;
-const REQUIRED_LISTENERS = ["chat", "object-store", "ui", "inpaint"];
+const REQUIRED_LISTENERS = ["chat", "object-store", "ui", "inpaint", "speech"];
 
 /**
  * Starts the local services on their default ports with a fresh data folder and
@@ -22,6 +22,7 @@ export async function startServices({ binary, uiDir, ports }) {
       QUORVEL_OBJECT_STORE_PORT: String(ports.objectStore),
       QUORVEL_UI_PORT: String(ports.ui),
       QUORVEL_INPAINT_PORT: String(ports.inpaint),
+      QUORVEL_SPEECH_PORT: String(ports.speech),
       QUORVEL_DATA_DIR: dataDir,
       QUORVEL_UI_DIR: uiDir,
     },

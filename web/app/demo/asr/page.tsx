@@ -1,5 +1,5 @@
-import { PageFrame } from "@/components/shell/page-frame";
+import { AsrDemo } from "@/components/speech/asr-demo";
 
 export default function SpeechRecognitionDemoPage() {
-  return <PageFrame title="阿里云实时录音测试" data-testid="demo-asr" />;
+  return <AsrDemo />;
 }

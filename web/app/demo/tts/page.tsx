@@ -1,5 +1,5 @@
-import { PageFrame } from "@/components/shell/page-frame";
+import { TtsDemo } from "@/components/speech/tts-demo";
 
 export default function SpeechSynthesisDemoPage() {
-  return <PageFrame title="语音合成测试" data-testid="demo-tts" />;
+  return <TtsDemo />;
 }

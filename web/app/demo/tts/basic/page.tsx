@@ -1,5 +1,5 @@
-import { PageFrame } from "@/components/shell/page-frame";
+import { TtsBasicDemo } from "@/components/speech/tts-demo";
 
 export default function BasicSpeechSynthesisDemoPage() {
-  return <PageFrame title="语音合成测试（基础）" data-testid="demo-tts-basic" />;
+  return <TtsBasicDemo />;
 }

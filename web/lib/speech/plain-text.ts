@@ -1,0 +1,49 @@
+// A reply's Markdown as the text to speak: formatting dropped, code, tables, HTML and other
+// things that cannot be read aloud left out, paragraphs separated by a blank line.
+import type { Nodes, Root } from "mdast";
+import remarkGfm from "remark-gfm";
+import remarkParse from "remark-parse";
+import { unified } from "unified";
+
+const parser = unified().use(remarkParse).use(remarkGfm);
+
+// Front matter is only recognised at the very start, as a block fenced by "---" lines.
+const FRONT_MATTER = /^---\r?\n[\s\S]*?\r?\n---\r?\n?/;
+
+const DROPPED = new Set(["code", "html", "table", "definition", "footnoteDefinition", "footnoteReference", "thematicBreak", "yaml"]);
+const BLOCK_CONTAINERS = new Set(["root", "blockquote", "list", "listItem"]);
+
+function inlineText(node: Nodes): string {
+  switch (node.type) {
+    case "text":
+    case "inlineCode":
+      return node.value;
+    case "break":
+      return "\n";
+    case "image":
+      return node.alt || node.title || "";
+    case "imageReference":
+      return node.alt || "";
+    default:
+      if (DROPPED.has(node.type)) return "";
+      return "children" in node ? (node.children as Nodes[]).map(inlineText).join("") : "";
+  }
+}
+
+function blocks(node: Nodes, out: string[]): void {
+  if (DROPPED.has(node.type)) return;
+  if (BLOCK_CONTAINERS.has(node.type) && "children" in node) {
+    for (const child of node.children as Nodes[]) blocks(child, out);
+    return;
+  }
+  const text = inlineText(node);
+  const trimmed = text.trim();
+  if (trimmed) out.push(trimmed);
+}
+
+export function markdownToPlainText(markdown: string): string {
+  const tree = parser.parse(markdown.replace(FRONT_MATTER, "")) as Root;
+  const out: string[] = [];
+  blocks(tree, out);
+  return out.join("\n\n");
+}
