@@ -96,6 +96,9 @@ const KEYS_BY_GROUP: [string, string][] = [
   ["KnowBase.Item", "Chat, View, Edit, Delete, Rename, DeleteConfirm"],
   ["KnowBase.Document", "Title, Add, Edit, Delete, DeleteConfirm"],
   ["KnowBase.EditModal", "Title"],
+  ["Voice", "MicrophoneRefused, MicrophoneMissing"],
+  ["Voice.AsrDemo", "Title, Start, End, Result"],
+  ["Voice.TtsDemo", "Title, BasicTitle, Start, Stop, StripMarkdown"],
   ["NewChat", "Return, Skip, NotShow, ConfirmNoShow, Title, SubTitle, More"],
   ["URLCommand", "Code, Settings"],
   ["UI", "Confirm, Cancel, Close, Create, Edit, Export, Import, Sync, Config"],
@@ -149,8 +152,8 @@ describe("locale tables", () => {
   it.each([
     ["cn", cn],
     ["en", en],
-  ])("%s has exactly the agreed 562 leaves", (_name, table) => {
-    expect(EXPECTED_LEAVES).toHaveLength(562);
+  ])("%s has exactly the agreed 573 leaves", (_name, table) => {
+    expect(EXPECTED_LEAVES).toHaveLength(573);
     expect([...leaves(table).keys()].sort()).toEqual(EXPECTED_LEAVES);
   });
 

@@ -70,7 +70,7 @@ export class SpeechRecognizer {
     };
     socket.onmessage = (message) => this.onMessage(message.data);
     socket.onerror = (error) => this.log("连接建立失败", error);
-    socket.onclose = () => this.log("断开连接");
+    socket.onclose = (event) => this.log("断开连接", event.code, event.reason);
   }
 
   /** Ends the recording and sends it, frame by frame; frames without an open connection are dropped. */

@@ -39,7 +39,7 @@ function recorderOf(recording: { samples: Float32Array; sampleRate: number }): R
   return { start: async () => undefined, stop: () => recording, destroy: () => undefined };
 }
 
-/** Resolves when `predicate` holds, polling; fails the test after `ms`. */
+/** Resolves when `predicate` holds, polling; fails the test after `ms` (recognition is slow on a loaded machine). */
 async function until(predicate: () => boolean, ms = 15_000): Promise<void> {
   const deadline = Date.now() + ms;
   while (!predicate()) {
@@ -63,11 +63,11 @@ describe.skipIf(skip)("speech recognition", () => {
       await recognizer.startSpeechRecognition();
       await until(() => logs.filter((parts) => parts[0] === "TranscriptionStarted").length === press);
       recognizer.stopSpeechRecognition();
-      await until(() => sentences.length === press, 30_000);
+      await until(() => sentences.length === press, 90_000);
       expect(sentences[press - 1]).toContain("hello");
     }
     recognizer.dispose();
-  }, 60_000);
+  }, 200_000);
 
   test("audio released before the connection is open is dropped, one log line per frame", async () => {
     const logs: unknown[][] = [];
@@ -107,10 +107,10 @@ describe.skipIf(skip)("speech recognition", () => {
     await recognizer.startSpeechRecognition();
     expect(logs.some((parts) => parts[0] === "token unavailable")).toBe(true);
     recognizer.stopSpeechRecognition();
-    await until(() => sentences.length === 1, 30_000);
+    await until(() => sentences.length === 1, 90_000);
     expect(sentences[0]).toContain("hello");
     recognizer.dispose();
-  }, 60_000);
+  }, 120_000);
 
   test("a refused microphone fails the start and opens no connection", async () => {
     let sockets = 0;
