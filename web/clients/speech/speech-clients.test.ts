@@ -149,17 +149,24 @@ function collectingOutput() {
   return output;
 }
 
+/** A factory of collecting outputs, and every output it made. */
+function collectingOutputs() {
+  const outputs: ReturnType<typeof collectingOutput>[] = [];
+  const createOutput = () => {
+    outputs.push(collectingOutput());
+    return outputs.at(-1)!;
+  };
+  return { outputs, createOutput };
+}
+
 describe.skipIf(skip)("speech synthesis", () => {
   test("speaks a text as MP3 that arrives before the operation completes", async () => {
-    const outputs: ReturnType<typeof collectingOutput>[] = [];
+    const { outputs, createOutput } = collectingOutputs();
     const logs: unknown[][] = [];
     const synthesizer = new SpeechSynthesizer({
       settings,
       openSocket,
-      createOutput: () => {
-        outputs.push(collectingOutput());
-        return outputs.at(-1)!;
-      },
+      createOutput,
       log: (...parts) => logs.push(parts),
     });
     await synthesizer.startTextToSpeech("你好，今天天气真热啊,", "xiaobei");
@@ -178,6 +185,28 @@ describe.skipIf(skip)("speech synthesis", () => {
     expect(output.bytes).toHaveLength(0);
     expect(output.ends).toBeGreaterThan(0);
   });
+
+  test("a text started while an earlier one still waits for its token takes over: only the later one is spoken", async () => {
+    const { outputs, createOutput } = collectingOutputs();
+    let releaseFirst!: () => void;
+    let tokens = 0;
+    const synthesizer = new SpeechSynthesizer({
+      settings,
+      openSocket,
+      createOutput,
+      fetchToken: () =>
+        ++tokens === 1
+          ? new Promise<void>((resolve) => (releaseFirst = resolve)).then(() => fetchSpeechToken(settings.chatBaseUrl))
+          : fetchSpeechToken(settings.chatBaseUrl),
+      log: () => undefined,
+    });
+    const first = synthesizer.startTextToSpeech("the earlier reply");
+    const second = synthesizer.startTextToSpeech("the new reply");
+    releaseFirst();
+    await Promise.all([first, second]);
+    expect(outputs).toHaveLength(1);
+    expect(outputs[0].bytes.length).toBeGreaterThan(1000);
+  }, 30_000);
 
   test("a token that cannot be fetched rejects the segment", async () => {
     const synthesizer = new SpeechSynthesizer({

@@ -28,6 +28,7 @@ export class SpeechSynthesizer {
   private socket?: WebSocket;
   private taskId?: string;
   private running = false;
+  private calls = 0;
   private output?: AudioOutput;
   private createOutput?: AudioOutputFactory;
   private readonly log: (...parts: unknown[]) => void;
@@ -41,7 +42,10 @@ export class SpeechSynthesizer {
   /** Speaks the text; resolves when its playback has ended or was cut off. Rejects when it cannot start. */
   async startTextToSpeech(text: string, voice: string = DEFAULT_VOICE): Promise<void> {
     this.createOutput ??= this.options.createOutput ?? mediaElementOutputs();
+    const call = ++this.calls;
     const token = await this.fetchToken();
+    // A newer text (or the screen going away) took over while the token came.
+    if (call !== this.calls) return;
     this.output?.stop();
     this.socket?.close();
     const output = this.createOutput();
@@ -91,6 +95,7 @@ export class SpeechSynthesizer {
 
   /** Cuts off playback and closes the connection; for when the screen goes away. */
   dispose(): void {
+    this.calls++;
     this.output?.stop();
     this.socket?.close();
     this.socket = undefined;

@@ -28,8 +28,11 @@ export interface ChatInputProps {
   narrowScreen: boolean;
   /** Speech input mode: a hold-to-talk button instead of the box. */
   asr: boolean;
-  /** Sends or runs the text; returns true when the text was taken (box and pictures are cleared). */
-  submit: (text: string, attachments: string[]) => boolean;
+  /**
+   * Sends or runs the text; returns true when the text was taken (box and pictures are cleared).
+   * A `spoken` sentence leaves the box's own text alone: it comes back when speech input ends.
+   */
+  submit: (text: string, attachments: string[], options?: { spoken?: boolean }) => boolean;
   runCommand: (name: string) => boolean;
   /** Focus or a click in the box shows the latest messages. */
   scrollToLatest: () => void;
@@ -163,16 +166,26 @@ export const ChatInput = forwardRef<ChatInputHandle, ChatInputProps>(function Ch
       .finally(() => setUploading(false));
   };
 
-  const speech = chatPlugIns().speech;
+  // Held by a pointer or by Space/Enter; the ref sees a release that comes before the re-render.
+  const talking = useRef(false);
   const startTalk = () => {
+    if (talking.current) return;
+    talking.current = true;
     setPressed(true);
-    speech?.startSpeechRecognition((sentence) => send(sentence));
+    chatPlugIns().speech?.startSpeechRecognition((sentence) => submit(sentence, [], { spoken: true }));
   };
   const stopTalk = () => {
-    if (!pressed) return;
+    if (!talking.current) return;
+    talking.current = false;
     setPressed(false);
-    speech?.stopSpeechRecognition();
+    chatPlugIns().speech?.stopSpeechRecognition();
   };
+  // Speech input can end while the button is held (no microphone): the next time it starts released.
+  useEffect(() => {
+    if (!props.asr) stopTalk();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- stopTalk only reads refs
+  }, [props.asr]);
+  const isTalkKey = (event: KeyboardEvent<HTMLButtonElement>) => event.key === " " || event.key === "Enter";
 
   return (
     <div className="relative">
@@ -182,12 +195,24 @@ export const ChatInput = forwardRef<ChatInputHandle, ChatInputProps>(function Ch
           type="button"
           data-testid="push-to-talk"
           aria-pressed={pressed}
-          onPointerDown={startTalk}
+          onPointerDown={(event) => event.button === 0 && startTalk()}
           onPointerUp={stopTalk}
           onPointerLeave={stopTalk}
           onPointerCancel={stopTalk}
+          onKeyDown={(event) => {
+            if (!isTalkKey(event)) return;
+            event.preventDefault();
+            if (!event.repeat) startTalk();
+          }}
+          onKeyUp={(event) => {
+            if (!isTalkKey(event)) return;
+            event.preventDefault();
+            stopTalk();
+          }}
+          onBlur={stopTalk}
+          onContextMenu={(event) => event.preventDefault()}
           className={cn(
-            "w-full cursor-pointer select-none rounded-[10px] border border-black/10 py-3 text-sm dark:border-white/20",
+            "w-full cursor-pointer touch-none select-none rounded-[10px] border border-black/10 py-3 text-sm dark:border-white/20",
             pressed ? "bg-primary text-white" : "bg-app-white hover:bg-hover",
           )}
         >

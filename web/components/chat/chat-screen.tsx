@@ -7,12 +7,14 @@ import { applyDocumentLang } from "@/locales/lang";
 import { useChatStore } from "@/stores/chat";
 import { ChatSidebar } from "./chat-sidebar";
 import { ChatView } from "./chat-view";
+import { useChatVoice } from "./use-voice";
 
 /**
  * The session sidebar beside the chat of the current session. On a narrow screen the
  * home route shows the sidebar alone and "/chat" the chat alone.
  */
 export function ChatScreen() {
+  useChatVoice();
   const narrowScreen = useMobileScreen() ?? false;
   const pathname = usePathname() ?? "/";
   const session = useChatStore((state) => state.sessions[Math.min(Math.max(state.currentSessionIndex, 0), state.sessions.length - 1)]);

@@ -106,17 +106,21 @@ export function ChatView({ session }: { session: ChatSession }) {
     return true;
   };
 
-  const submit = (text: string, images: string[]): boolean => {
+  // A spoken sentence leaves the hidden box's text (and the draft it becomes) alone.
+  const submit = (text: string, images: string[], options: { spoken?: boolean } = {}): boolean => {
     if (text.trim() === "") return false;
     const command = commandOfText(text);
     if (command) {
-      setInput("");
-      forgetDraft();
+      if (!options.spoken) {
+        setInput("");
+        forgetDraft();
+      }
       commands[command]();
       return true;
     }
     send(text, images);
     writeStorage(LocalKey.LastInput, text);
+    if (options.spoken) return true;
     setInput("");
     if (!narrowScreen) inputRef.current?.focus();
     return true;

@@ -6,7 +6,7 @@ import { useEffect } from "react";
 import { MicrophoneUnavailableError } from "@/clients/speech/recorder";
 import Locale from "@/locales";
 import { createReadingQueue, createRecognizer } from "@/stores/speech/voice";
-import { chatEnvironment, setChatEnvironment, toggleAsr } from "@/stores/chat";
+import { chatEnvironment, leaveSpeechInput, setChatEnvironment } from "@/stores/chat";
 import { registerChatPlugIns } from "./plug-ins";
 
 export function useChatVoice(): void {
@@ -25,7 +25,7 @@ export function useChatVoice(): void {
             // Without a microphone the button is useless: say why once and give the text box back.
             const refused = error instanceof MicrophoneUnavailableError && error.reason === "refused";
             chatEnvironment().showToast(refused ? Locale.Voice.MicrophoneRefused : Locale.Voice.MicrophoneMissing);
-            toggleAsr();
+            leaveSpeechInput();
           });
         },
         stopSpeechRecognition: () => recognizer.stopSpeechRecognition(),

@@ -53,3 +53,54 @@ test("the synthesis test page speaks its two sentences one after the other", asy
     assert.ok(gateway[1].openedAt - firstDone > 500, `second started ${gateway[1].openedAt - firstDone} ms after the first was made`);
   });
 }, { timeout: 90_000 });
+
+test("holding 按住说话 in a chat submits the recognised sentence as a message and gives the box back", async ({ baseUrl }) => {
+  await withMicrophonePage(baseUrl, "/chat", async (page, gateway) => {
+    await page.getByTestId("chat-view").waitFor();
+    await page.getByTestId("chat-input").fill("a draft typed before speaking");
+    await page.getByRole("button", { name: "语音输入" }).click();
+    const talk = page.getByTestId("push-to-talk");
+    await talk.waitFor();
+    assert.equal(await page.getByTestId("chat-input").count(), 0);
+    const box = await talk.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await waitUntil(() => gateway.some((c) => c.received.some((e) => e.header.name === "TranscriptionStarted")), "the transcription to start", 60_000);
+    // Held for three seconds of audio: the fake microphone's "hello world" loops within them.
+    await page.waitForTimeout(3000);
+    await page.mouse.up();
+    // The sentence is sent like typed text: it is the user's message, and a reply follows.
+    const question = page.locator('[data-testid="chat-message"][data-role="user"]');
+    await question.filter({ hasText: /hello/i }).first().waitFor({ timeout: 60_000 });
+    await page.locator('[data-testid="chat-message"][data-role="assistant"]').filter({ hasText: "offline responder" }).first().waitFor({ timeout: 60_000 });
+    await page.getByRole("button", { name: "语音输入" }).click();
+    assert.equal(await page.getByTestId("chat-input").inputValue(), "a draft typed before speaking");
+  });
+}, { timeout: 150_000 });
+
+test("read-aloud speaks a streamed reply's segments in order, each after the previous has played", async ({ baseUrl }) => {
+  await withMicrophonePage(baseUrl, "/chat", async (page, gateway) => {
+    await page.getByTestId("chat-view").waitFor();
+    await page.getByRole("button", { name: "语音朗读" }).click();
+    await page.getByTestId("chat-input").fill("Please explain how to plan a small garden, step by step, with enough detail to read aloud");
+    await page.getByTestId("chat-input").press("Enter");
+    // The reply ends with its formula line: read in full once that was synthesised and played.
+    await waitUntil(
+      () => gateway.length >= 2 && gateway.every((c) => c.closed) && synthesisTexts(gateway).join("").includes("A formula"),
+      "the reply to be read in full",
+      120_000,
+    );
+    const texts = synthesisTexts(gateway);
+    // Segments follow each other through the reply: each is cut at most 280 characters long,
+    // the last is shorter than 300, and together they are the reply's spoken text in order.
+    texts.slice(0, -1).forEach((text) => assert.ok(text.length <= 280, `${text.length} characters`));
+    assert.ok(texts.at(-1).length < 300);
+    const spoken = texts.join("");
+    assert.ok(spoken.startsWith("About"), spoken.slice(0, 40));
+    assert.ok(spoken.includes("This is the built-in offline responder"));
+    assert.ok(!spoken.includes("```") && !spoken.includes("def answer"), "code is not read");
+    for (let i = 1; i < gateway.length; i++) {
+      assert.ok(gateway[i].openedAt >= gateway[i - 1].received.at(-1).at, `segment ${i + 1} started before segment ${i} was made`);
+    }
+  });
+}, { timeout: 150_000 });

@@ -94,8 +94,17 @@ export function toggleAsr(): void {
   });
 }
 
+/** Leaves speech input mode (the text box comes back), e.g. when there is no microphone. */
+export function leaveSpeechInput(): void {
+  if (store().currentSession().asr !== true) return;
+  store().updateCurrentSession((session) => {
+    session.asr = false;
+  });
+}
+
 export function toggleTts(): void {
   store().updateCurrentSession((session) => {
     session.tts = !session.tts;
+    if (!session.tts) console.log("[TTS] stop text to speech mode");
   });
 }
