@@ -303,6 +303,12 @@ function queueWrite(sessionId: string, put: StoredMessage[], remove: string[], d
     writes.put.delete(id);
     writes.remove.add(id);
   }
+  if (delay === 0) {
+    // Started in this task, before the screens draw the change: a finished reply is on its
+    // way to the database before it shows as finished.
+    void flushSession(sessionId);
+    return;
+  }
   const due = Date.now() + delay;
   if (due >= writes.due) return;
   writes.due = due;
