@@ -67,7 +67,8 @@ describe.skipIf(skip)("share paths of the local services", () => {
   it("publishes, reads, counts, comments, saves and deletes with the key", async () => {
     const baseUrl = services.chatBaseUrl;
     const items = shareItems([{ role: "user", text: "问题" }, { role: "assistant", text: "回答" }], "http://site.test");
-    const published = await publishConversation(baseUrl, { avatar: null, title: shareTitle(items), items });
+    const outcome = await publishConversation(baseUrl, { avatar: null, title: shareTitle(items), items });
+    const published = outcome.ok ? outcome.value : undefined;
     expect(published?.id).toBeTruthy();
     const id = published!.id;
 
@@ -93,6 +94,10 @@ describe.skipIf(skip)("share paths of the local services", () => {
   });
 
   it("reports a refused publish instead of returning nothing", async () => {
-    await expect(publishConversation(services.chatBaseUrl, { avatar: null, title: "t", items: [] })).rejects.toThrow(/\(400\)/);
+    expect(await publishConversation(services.chatBaseUrl, { avatar: null, title: "t", items: [] })).toMatchObject({
+      ok: false,
+      kind: "refused",
+      status: 400,
+    });
   });
 });

@@ -1,5 +1,6 @@
 // The share square's requests. The caller passes the chat service's base URL and, where a
 // request acts for someone, the token; nothing here reads a store.
+import { failed, failureOf, kindOfStatus, succeeded, type Outcome } from "./outcome";
 
 export const SHARE_PUBLIC_PATH = "/public/share/conversations";
 export const SHARE_API_PATH = "/api/share/conversations";
@@ -117,20 +118,56 @@ export function shareItems(messages: readonly { role: string; text: string }[], 
   ];
 }
 
-/** Publishes; the answer without an `id` gives undefined. The request carries no token. */
+/** What went wrong in a share request, as an outcome: a refusal keeps the service's text and status. */
+function shareFailure(error: unknown) {
+  if (error instanceof ShareRequestError) return failed(kindOfStatus(error.status), error.message, error.status);
+  return failureOf(error);
+}
+
+/**
+ * Publishes; the answer without an `id` gives undefined. The request carries no token. A
+ * refused or failed request is a failure, never "no id".
+ */
 export async function publishConversation(
   baseUrl: string,
   conversation: { avatar: string | null; title: string; items: ShareItem[] },
-): Promise<Published | undefined> {
-  const answer = await call<{ id?: unknown; deleteKey?: unknown }>({ baseUrl }, "POST", SHARE_PUBLIC_PATH, {
-    body: { avatar: conversation.avatar, title: conversation.title, content: { items: conversation.items } },
-  });
-  if (answer?.id === undefined || answer.id === null || answer.id === "") return undefined;
-  return { id: String(answer.id), deleteKey: typeof answer.deleteKey === "string" ? answer.deleteKey : undefined };
+): Promise<Outcome<Published | undefined>> {
+  try {
+    const answer = await call<{ id?: unknown; deleteKey?: unknown } | null>({ baseUrl }, "POST", SHARE_PUBLIC_PATH, {
+      body: { avatar: conversation.avatar, title: conversation.title, content: { items: conversation.items } },
+    });
+    if (answer?.id === undefined || answer.id === null || answer.id === "") return succeeded(undefined);
+    return succeeded({ id: String(answer.id), deleteKey: typeof answer.deleteKey === "string" ? answer.deleteKey : undefined });
+  } catch (error) {
+    return shareFailure(error);
+  }
 }
 
 export function shareLink(siteUrl: string, id: string): string {
   return `${siteUrl}/share/chat?id=${encodeURIComponent(id)}`;
+}
+
+export interface SharedLink extends Published {
+  /** The product website's page of the conversation. */
+  link: string;
+}
+
+/**
+ * Shares messages as the square shows them: the items with the closing line naming the site,
+ * the title (given, or the first item cut), then the link on the product website. Undefined
+ * when the service answered without an id.
+ */
+export async function shareConversation(
+  target: { baseUrl: string; siteUrl: string },
+  messages: readonly { role: string; text: string }[],
+  avatar: string | null = null,
+  title?: string,
+): Promise<Outcome<SharedLink | undefined>> {
+  const items = shareItems(messages, target.siteUrl);
+  const published = await publishConversation(target.baseUrl, { avatar, title: shareTitle(items, title), items });
+  if (!published.ok) return published;
+  if (!published.value) return succeeded(undefined);
+  return succeeded({ ...published.value, link: shareLink(target.siteUrl, published.value.id) });
 }
 
 export const listSquare = (access: ShareAccess) => call<ShareSummary[]>(access, "GET", SHARE_PUBLIC_PATH);

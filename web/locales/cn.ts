@@ -579,7 +579,6 @@ const cn = {
       Copied: "已复制",
       ViewCount: "查看次数",
       DeleteTip: (seconds: number) => `You have ${seconds}s remaining to delete this conversation`,
-      Delete: "删除",
       DeleteFailed: "删除失败",
     },
     DeleteNotice: {

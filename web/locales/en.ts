@@ -580,7 +580,6 @@ const en: LocaleType = {
       Copied: "Copied",
       ViewCount: "Views",
       DeleteTip: (seconds: number) => `You have ${seconds}s remaining to delete this conversation`,
-      Delete: "Delete",
       DeleteFailed: "Could not delete",
     },
     DeleteNotice: {

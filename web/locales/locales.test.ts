@@ -110,7 +110,7 @@ const KEYS_BY_GROUP: [string, string][] = [
   ["ShareSquare.Saved", "Title, SubTitle"],
   ["ShareSquare.Save", "Tip, Saved, SeeAll, Removed, Failed"],
   ["ShareSquare.Comment", "Title, BackToList, Close, Open, Empty, EmptyHint, PlaceholderPosition, PlaceholderReply, Send, Count"],
-  ["ShareSquare.Bar", "Credit, Copy, Copied, ViewCount, DeleteTip, Delete, DeleteFailed"],
+  ["ShareSquare.Bar", "Credit, Copy, Copied, ViewCount, DeleteTip, DeleteFailed"],
   ["ShareSquare.DeleteNotice", "Title, Body, Ok, Never"],
   ["Inpaint", "UploadImage, Pan, Cancel, DecreaseBrushSize, IncreaseBrushSize, ViewOriginalImage, Undo, Redo, Copy, Past, InpaintManual, ToggleHotkeys, ToggleSettings, ToggleFileManager"],
   ["Inpaint.Plugin", "RemoveBG, animeSeg, RealESRGAN, GFPGAN, InteractiveSeg, RestoreFormer"],
@@ -152,8 +152,8 @@ describe("locale tables", () => {
   it.each([
     ["cn", cn],
     ["en", en],
-  ])("%s has exactly the agreed 573 leaves", (_name, table) => {
-    expect(EXPECTED_LEAVES).toHaveLength(573);
+  ])("%s has exactly the agreed 572 leaves", (_name, table) => {
+    expect(EXPECTED_LEAVES).toHaveLength(572);
     expect([...leaves(table).keys()].sort()).toEqual(EXPECTED_LEAVES);
   });
 

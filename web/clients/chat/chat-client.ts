@@ -1,19 +1,12 @@
 import { buildSettings } from "@/lib/build-settings";
 import { messageText, type ChatMessage, type ChatSession } from "@/lib/records";
+import type { Outcome } from "../outcome";
+import { shareConversation, type SharedLink } from "../share";
 import { ModelProvider } from "./constants";
 import { GptClient } from "./gpt";
 import { LangChainClient } from "./langchain";
 import { StreamDiffusionClient } from "./stream-diffusion";
 import type { ChatTransportOptions, ModelClient } from "./types";
-
-export const SHARE_PATH = "/public/share/conversations";
-/** Longer first questions are cut to this many characters for the shared title. */
-export const SHARE_TITLE_LIMIT = 180;
-
-export interface ShareItem {
-  from: "human" | "gpt";
-  value: string;
-}
 
 export interface ChatClientOptions extends ChatTransportOptions {
   /** The product website, which share links point to; the build setting by default. */
@@ -37,28 +30,13 @@ export class ChatClient {
   }
 
   /**
-   * Publishes the conversation and returns its link, or undefined when the service answered
-   * without an id. A failed request rejects.
+   * Publishes the conversation to the share square through the share client. The value is the
+   * link (with the id and the delete key), or undefined when the service answered without an
+   * id; a refused or unreachable service is a failure.
    */
-  async share(messages: Pick<ChatMessage, "role" | "content">[], avatar: string | null = null, title?: string) {
-    const items: ShareItem[] = messages.map((message) => ({
-      from: message.role === "user" ? "human" : "gpt",
-      value: messageText(message),
-    }));
-    items.push({ from: "human", value: `分享自 [Quorvel]: ${this.siteUrl}` });
-    const first = items[0].value;
-    const shareTitle =
-      title ?? (first.length > SHARE_TITLE_LIMIT ? `${first.slice(0, SHARE_TITLE_LIMIT)}...` : first);
-
-    const response = await fetch(this.baseUrl + SHARE_PATH, {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ avatar, title: shareTitle, content: { items } }),
-    });
-    const answer: unknown = await response.json();
-    const id = typeof answer === "object" && answer !== null ? (answer as { id?: unknown }).id : undefined;
-    if (id === undefined || id === null || id === "") return undefined;
-    return `${this.siteUrl}/share/chat?id=${encodeURIComponent(String(id))}`;
+  share(messages: readonly Pick<ChatMessage, "role" | "content">[], avatar: string | null = null, title?: string): Promise<Outcome<SharedLink | undefined>> {
+    const texts = messages.map((message) => ({ role: message.role, text: messageText(message) }));
+    return shareConversation({ baseUrl: this.baseUrl, siteUrl: this.siteUrl }, texts, avatar, title);
   }
 }
 

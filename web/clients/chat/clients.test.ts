@@ -144,14 +144,14 @@ describe("the picture client and publishing", () => {
   });
 
   it("publishes a conversation and returns its link", async () => {
-    answers = [() => ({ status: 200, body: JSON.stringify({ id: "abc123" }) })];
+    answers = [() => ({ status: 200, body: JSON.stringify({ id: "abc123", deleteKey: "k" }) })];
     const client = new ChatClient(ModelProvider.LangChain, { baseUrl: `${base}/quorvel`, siteUrl: "https://example.test" });
     const long = "q".repeat(200);
-    const link = await client.share([
+    const shared = await client.share([
       { role: "user", content: long },
       { role: "assistant", content: "answer" },
     ]);
-    expect(link).toBe("https://example.test/share/chat?id=abc123");
+    expect(shared).toEqual({ ok: true, value: { id: "abc123", deleteKey: "k", link: "https://example.test/share/chat?id=abc123" } });
     expect(received[0].url).toBe("/quorvel/public/share/conversations");
     expect(received[0].headers["x-access-token"]).toBeUndefined();
     expect(received[0].body).toEqual({
@@ -170,7 +170,27 @@ describe("the picture client and publishing", () => {
   it("returns no link when the answer has no id", async () => {
     answers = [() => ({ status: 200, body: "{}" })];
     const client = new ChatClient(ModelProvider.GPT, { baseUrl: base, siteUrl: "https://example.test" });
-    expect(await client.share([{ role: "user", content: "hi" }], null, "Title")).toBeUndefined();
+    expect(await client.share([{ role: "user", content: "hi" }], null, "Title")).toEqual({ ok: true, value: undefined });
     expect(received[0].body.title).toBe("Title");
+  });
+
+  // A refusal used to be read like an answer without an id, so the user saw nothing at all.
+  it.each([
+    ["a refused size", { status: 413, body: JSON.stringify({ error: "too large" }) }, { kind: "refused", status: 413, reason: "too large (413)" }],
+    ["a refusal that is not JSON", { status: 502, body: "<html>" }, { kind: "refused", status: 502, reason: "An unexpected error occurred" }],
+    ["a refused credential", { status: 401, body: JSON.stringify({ error: "sign in" }) }, { kind: "unauthorized", status: 401 }],
+  ])("reports %s as a failure", async (_name, answer, failure) => {
+    answers = [() => answer];
+    const client = new ChatClient(ModelProvider.GPT, { baseUrl: base, siteUrl: "https://example.test" });
+    expect(await client.share([{ role: "user", content: "hi" }])).toMatchObject({ ok: false, ...failure });
+  });
+
+  it("reports an unreachable service as a network failure", async () => {
+    const closed = createServer();
+    await new Promise<void>((resolve) => closed.listen(0, "127.0.0.1", resolve));
+    const port = (closed.address() as AddressInfo).port;
+    await new Promise((resolve) => closed.close(resolve));
+    const client = new ChatClient(ModelProvider.GPT, { baseUrl: `http://127.0.0.1:${port}` });
+    expect(await client.share([{ role: "user", content: "hi" }])).toMatchObject({ ok: false, kind: "network" });
   });
 });

@@ -1,4 +1,4 @@
-export { ChatClient, clientForSession, providerForSession, SHARE_PATH, type ChatClientOptions } from "./chat-client";
+export { ChatClient, clientForSession, providerForSession, type ChatClientOptions } from "./chat-client";
 export { chatRequestHeaders } from "./headers";
 export { formatAsJsonBlock } from "./format";
 export { fetchEventStream, EventStreamParser, type StreamEvent } from "./event-stream";

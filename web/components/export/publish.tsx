@@ -7,9 +7,9 @@ import { MarkdownView } from "@/components/markdown";
 import { showModal } from "@/components/ui/modal";
 import { mountDetached } from "@/components/ui/mount";
 import { showToast } from "@/components/ui/toast";
+import { ChatClient } from "@/clients/chat";
 import { formatAsJsonBlock } from "@/clients/chat/format";
-import { publishConversation, shareItems, shareLink, shareTitle } from "@/clients/share";
-import { buildSettings, CHAT_BASE_URL } from "@/lib/build-settings";
+import { CHAT_BASE_URL } from "@/lib/build-settings";
 import { copyToClipboard } from "@/components/ui/clipboard";
 import type { ExportMessage } from "@/lib/export";
 import { messageText } from "@/lib/records";
@@ -79,11 +79,17 @@ export async function publishMessages(messages: readonly ExportMessage[]): Promi
   if (messages.length === 0) return;
   try {
     const texts = await renderedTexts(messages);
-    const items = shareItems(texts, buildSettings.siteUrl);
-    const published = await publishConversation(CHAT_BASE_URL, { avatar: null, title: shareTitle(items), items });
-    if (!published) return;
-    if (published.deleteKey) rememberDeleteKey(published.id, published.deleteKey);
-    const link = shareLink(buildSettings.siteUrl, published.id);
+    const shared = await new ChatClient(undefined, { baseUrl: CHAT_BASE_URL }).share(
+      texts.map(({ role, text }) => ({ role: role as ExportMessage["role"], content: text })),
+    );
+    if (!shared.ok) {
+      console.error("[Share] publishing failed:", shared.kind, shared.reason);
+      showToast(formatAsJsonBlock(new Error(shared.reason)));
+      return;
+    }
+    if (!shared.value) return;
+    const { id, deleteKey, link } = shared.value;
+    if (deleteKey) rememberDeleteKey(id, deleteKey);
     showLink(link);
     setTimeout(() => window.open(link, "_blank", "noopener"), OPEN_LINK_DELAY_MS);
   } catch (error) {

@@ -45,7 +45,7 @@ export function CommentBadges({ comments, onOpen }: { comments: readonly ShareCo
         type="button"
         onClick={onOpen}
         data-testid="comment-open"
-        aria-label={Locale.ShareSquare.Comment.Title}
+        aria-label={comments.length > 0 ? Locale.ShareSquare.Comment.Count(formatCount(comments.length)) : Locale.ShareSquare.Comment.Title}
         className="ml-1 flex size-7 cursor-pointer items-center justify-center rounded-full border border-black/10 bg-app-white text-xs hover:bg-hover dark:border-white/20"
       >
         {more ?? <MessageSquarePlus size={14} />}

@@ -37,7 +37,7 @@ export function SummaryCard({ summary, narrow }: { summary: ShareSummary; narrow
             <Eye size={14} />
             {Locale.ShareSquare.Views(formatCount(summary.views))}
           </Link>
-          <Link href={link} className="inline-flex items-center gap-1">
+          <Link href={link} className="inline-flex items-center gap-1" aria-label={Locale.ShareSquare.Comment.Count(formatCount(summary.comments))}>
             <MessageSquare size={14} />
             {narrow ? formatCount(summary.comments) : Locale.ShareSquare.Comments(formatCount(summary.comments))}
           </Link>
