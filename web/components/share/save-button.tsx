@@ -1,6 +1,6 @@
 "use client";
 
-import { useEffect, useRef, useState } from "react";
+import { createContext, useContext, useEffect, useRef, useState } from "react";
 import { useRouter } from "next/navigation";
 import { Heart, Loader2 } from "lucide-react";
 import Locale from "@/locales";
@@ -10,17 +10,43 @@ import { formatCount } from "@/lib/share-format";
 import { cn } from "@/lib/utils";
 import { shareAccess } from "./access";
 
+export interface KnownSaveState {
+  saved: boolean;
+  count: number;
+  /** The list's saves count that `count` was worked out from. */
+  saves: number;
+}
+
+/**
+ * Saved states already read on this page, by conversation: in a long list a card leaves the
+ * page when it scrolls far away, and its heart must not ask again or lose a change when it
+ * comes back.
+ */
+export const SaveStates = createContext<Map<string, KnownSaveState> | null>(null);
+
 /**
  * The heart of a shared conversation. It reads its state once, when first scrolled into view,
  * and again after each change.
  */
 export function SaveButton({ id, saves }: { id: string; saves: number }) {
   const ref = useRef<HTMLButtonElement>(null);
-  const [saved, setSavedState] = useState(false);
-  const [count, setCount] = useState(saves);
+  const known = useContext(SaveStates);
+  const [remembered] = useState(() => known?.get(id));
+  const [saved, setSavedState] = useState(remembered?.saved ?? false);
+  const [count, setCount] = useState(remembered && remembered.saves === saves ? remembered.count : saves);
+  const [read, setRead] = useState(remembered !== undefined);
   const [busy, setBusy] = useState(false);
   const router = useRouter();
-  useEffect(() => setCount(saves), [saves]);
+  const listSaves = useRef(saves);
+  useEffect(() => {
+    // A newer list (read again on focus) already counts the user's own change.
+    if (listSaves.current === saves) return;
+    listSaves.current = saves;
+    setCount(saves);
+  }, [saves]);
+  useEffect(() => {
+    if (read) known?.set(id, { saved, count, saves });
+  }, [known, id, read, saved, count, saves]);
 
   const readState = async () => {
     try {
@@ -28,11 +54,12 @@ export function SaveButton({ id, saves }: { id: string; saves: number }) {
     } catch {
       setSavedState(false);
     }
+    setRead(true);
   };
 
   useEffect(() => {
     const button = ref.current;
-    if (!button) return;
+    if (!button || remembered) return;
     const observer = new IntersectionObserver((entries) => {
       if (!entries.some((entry) => entry.isIntersecting)) return;
       observer.disconnect();

@@ -3,19 +3,13 @@
 import { listSaved, listSquare, type ShareSummary } from "@/clients/share";
 import { useMobileAtMount } from "@/lib/hooks";
 import { shareAccess } from "./access";
-import { SummaryCard } from "./summary-card";
+import { CardList } from "./card-list";
 import { useShareRead } from "./use-share-read";
 
 function Cards({ list }: { list: ShareSummary[] | undefined }) {
   const narrow = useMobileAtMount() ?? false;
   if (!Array.isArray(list)) return null;
-  return (
-    <div className="mx-auto flex w-full max-w-3xl flex-col gap-3 p-4" data-testid="share-cards">
-      {list.map((summary) => (
-        <SummaryCard key={summary.id} summary={summary} narrow={narrow} />
-      ))}
-    </div>
-  );
+  return <CardList list={list} narrow={narrow} />;
 }
 
 /** The share square: every shared conversation, newest first. */
