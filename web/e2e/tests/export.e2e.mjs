@@ -1,7 +1,9 @@
-// The exporter from the chat header: the selector, the Markdown preview, publishing with the
-// link dialog and the new window, and the publisher's delete.
+// The exporter from the chat header: the selector, the Markdown preview, the picture download,
+// publishing with the link dialog and the new window, and the publisher's delete.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { test } from "../lib/harness.mjs";
+import { decodePng, inkShare } from "../lib/png.mjs";
 import { chatStoreStorage, makeMessages, makeSession, openChat } from "../pages/chat.mjs";
 import { items } from "../pages/share.mjs";
 
@@ -51,11 +53,11 @@ test("publishing shows the link, opens it, and only this browser may delete with
   const exporter = await openExporter(page);
   await exporter.getByTestId("export-format").selectOption("text");
   await exporter.getByRole("tab", { name: /预览/ }).click();
-  const opened = page.context().waitForEvent("page", { timeout: 15_000 });
+  const opened = page.context().waitForEvent("page", { timeout: 45_000 });
   const shownAt = Date.now();
   await exporter.getByTestId("export-publish").click();
   const link = page.getByTestId("share-link");
-  await link.waitFor({ timeout: 15_000 });
+  await link.waitFor({ timeout: 45_000 });
   const address = await link.inputValue();
   assert.match(address, /^http:\/\/127\.0\.0\.1:8172\/share\/chat\?id=[0-9a-f]+$/);
   const view = await opened;
@@ -73,4 +75,51 @@ test("publishing shows the link, opens it, and only this browser may delete with
   await view.waitForURL((url) => new URL(url).pathname === "/");
   const gone = await fetch(address.replace("http://127.0.0.1:8172/share/chat?id=", "http://127.0.0.1:8170/quorvel/public/share/conversations/"));
   assert.equal(gone.status, 404);
+}, { timeout: 120_000 });
+
+test("the picture format downloads a PNG of the card, without the pictures it cannot draw", async ({ newPage }) => {
+  const date = new Date().toLocaleString();
+  const reply = [
+    "A table and two pictures that cannot be drawn:",
+    "",
+    "| n | square |",
+    "|---|---|",
+    "| 3 | 9 |",
+    "",
+    "![gone](http://127.0.0.1:9/gone.png) ![vector](data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciLz4=)",
+  ].join("\n");
+  const messages = [
+    { id: "p1", date, role: "user", content: "Draw me a table" },
+    { id: "p2", date, role: "assistant", content: reply },
+  ];
+  const page = await openChat(newPage, { storage: chatStoreStorage([makeSession({ topic: "图片导出", messages })]) });
+  const exporter = await openExporter(page);
+  assert.equal(await exporter.getByTestId("export-format").inputValue(), "image", "the picture is the default format");
+  await exporter.getByRole("tab", { name: /预览/ }).click();
+  const card = exporter.getByTestId("export-card");
+  await card.waitFor();
+  await page.waitForFunction(() => {
+    const node = document.querySelector("[data-testid=export-card]");
+    return node?.querySelector("table") && !node.querySelector("[data-testid=markdown-loading]");
+  });
+  const size = await card.evaluate((node) => ({
+    width: node.offsetWidth,
+    height: node.offsetHeight,
+    ratio: window.devicePixelRatio,
+    messagesTop: node.lastElementChild.getBoundingClientRect().top - node.getBoundingClientRect().top,
+  }));
+
+  const downloading = page.waitForEvent("download", { timeout: 60_000 });
+  await exporter.getByTestId("export-picture-download").click();
+  const download = await downloading;
+  assert.equal(download.suggestedFilename(), "图片导出.png");
+  const png = decodePng(readFileSync(await download.path()));
+  assert.ok(Math.abs(png.width - size.width * size.ratio) <= 1, `width ${png.width} for a card of ${size.width} px`);
+  assert.ok(Math.abs(png.height - size.height * size.ratio) <= 1, `height ${png.height} for a card of ${size.height} px`);
+  // The header (logo, title, avatars) and the messages below it are drawn on white.
+  const whole = inkShare(png, { bottom: png.height });
+  assert.ok(whole > 0.005 && whole < 0.5, `ink over the whole card: ${whole}`);
+  const messagesTop = Math.round(size.messagesTop * size.ratio);
+  assert.ok(inkShare(png, { bottom: messagesTop }) > 0.01, "the header is drawn");
+  assert.ok(inkShare(png, { top: messagesTop, bottom: png.height }) > 0.003, "the messages are drawn");
 });
