@@ -1,8 +1,13 @@
 // Text extraction per document type on small fixtures made here (PDFs through Ghostscript,
-// .docx through libzip), segmentation, and the search query built from a question.
+// .docx through libzip, .doc by support/word97), segmentation, and the search query built
+// from a question.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <zip.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -10,6 +15,7 @@
 #include "knowledge/knowledge_store.hpp"
 #include "knowledge/segmenter.hpp"
 #include "support/test_services.hpp"
+#include "support/word97.hpp"
 
 namespace quorvel::services::testing {
 namespace {
@@ -62,6 +68,8 @@ showpage
 showpage
 )";
 
+const std::string kWordParagraphs = "Quarterly notes for the launch.\n发布会定在十二月十八日。";
+
 const std::string kDocxWithTable =
     R"(<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="x"><w:body>)"
     R"(<w:p><w:r><w:t>Quarterly </w:t></w:r><w:r><w:t xml:space="preserve">report &amp; notes</w:t></w:r></w:p>)"
@@ -88,6 +96,8 @@ TEST(knowledge_extract_test, reads_every_supported_type_into_utf8_text) {
       {"a two-column PDF, read column by column", write_pdf(dir.path(), "two", kTwoColumns), "pdf",
        {"Apples grow best when the", "orchard gets patient watering", "every single morning of spring.",
         "Pears need a cold winter rest", "open in the warm days of April.", "Second page about plums."}},
+      {"a Word 97 .doc", write_word97(dir.path() / "m.doc", kWordParagraphs), "doc",
+       {"Quarterly notes for the launch.\n", "发布会定在十二月十八日。"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,6 +158,60 @@ TEST(knowledge_extract_test, unreadable_documents_fail_with_a_reason) {
     ASSERT_FALSE(text) << text.value();
     EXPECT_NE(error_text(text.error()).find(c.reason), std::string::npos) << error_text(text.error());
   }
+}
+
+// Replaces PATH for one test, so that stand-in converters are found first.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& value) : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    ::setenv("PATH", value.c_str(), 1);
+  }
+  ~ScopedPath() { ::setenv("PATH", saved_.c_str(), 1); }
+
+ private:
+  std::string saved_;
+};
+
+fs::path write_script(const fs::path& path, const std::string& body) {
+  write_file(path, "#!/bin/sh\n" + body + "\n");
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+TEST(knowledge_extract_test, doc_converters_run_under_a_time_limit_and_fall_back_to_catdoc) {
+  TempDir dir;
+  const auto doc = write_word97(dir.path() / "notes.doc", kWordParagraphs);
+  const auto bin = dir.path() / "bin";
+  fs::create_directories(bin);
+  const auto pid_file = dir.path() / "antiword.pid";
+  const struct {
+    const char* what;
+    std::string antiword;
+    std::string expected;  // the text, or the start of the error
+  } cases[] = {
+      {"antiword hangs: it is killed at the limit and the document fails",
+       "echo $$ > '" + pid_file.string() + "'; exec sleep 30", "reading the .doc file took too long"},
+      {"antiword refuses the file: catdoc reads it", "exit 1", "Quarterly notes for the launch."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_script(bin / "antiword", c.antiword);
+    const ScopedPath path(bin.string() + ":/usr/bin:/bin");
+    ExtractOptions options;
+    options.timeout = std::chrono::seconds(1);
+    const auto started = std::chrono::steady_clock::now();
+    auto text = extract_text(doc, "doc", options);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(10));
+    const auto got = text ? text.value() : error_text(text.error());
+    EXPECT_NE(got.find(c.expected), std::string::npos) << got;
+  }
+  // The hung converter was killed and reaped, not left running.
+  std::ifstream pid_in(pid_file);
+  pid_t pid = 0;
+  ASSERT_TRUE(pid_in >> pid);
+  EXPECT_EQ(::kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
 }
 
 TEST(knowledge_extract_test, document_types_come_from_the_last_dot_of_the_name) {

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "../lib/harness.mjs";
-import { messages, send, waitForReply } from "../pages/chat.mjs";
+import { messageText, send, waitForReply } from "../pages/chat.mjs";
 import { addDocument, base, createBase, documentRow, openKnowledge, segments, statusOf } from "../pages/knowledge.mjs";
 import { makeUser, signedInStorage } from "../pages/settings.mjs";
 
@@ -36,7 +36,8 @@ test(
     await page.waitForURL(/\/chat/);
     await send(page, "发布会在哪一天举行？");
     await waitForReply(page);
-    const reply = await messages(page).last().innerText();
+    // The reply's body is drawn by the message renderer, loaded on first use: read it once drawn.
+    const reply = await messageText(page, -1);
     assert.match(reply, /十二月十八日上午十点/);
     assert.match(reply, /launch\.md/);
   },
