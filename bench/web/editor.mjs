@@ -24,6 +24,18 @@ const { values: args } = parseArgs({ options: { runs: { type: "string", default:
 const runs = Number(args.runs);
 const CATEGORIES = ["ancient_bg", "hanfu", "game", "food", "anime", "aigc", "little", "acg", "animal", "star", "love", "girl", "tech", "ink", "ink_transparent", "color", "plant", "transportation", "ancient_avatar", "other"];
 
+// Chromium's PNG decoder refuses chunks whose checksum is wrong.
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
 function bigPicture(size) {
   const rows = Buffer.alloc((size * 3 + 1) * size);
   for (let y = 0; y < size; y++) for (let x = 0; x < size; x++) {
@@ -32,7 +44,9 @@ function bigPicture(size) {
   }
   const chunk = (type, data) => {
     const head = Buffer.alloc(8); head.writeUInt32BE(data.length); head.write(type, 4, "latin1");
-    return Buffer.concat([head, data, Buffer.alloc(4)]); // Chromium does not check chunk CRCs
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])));
+    return Buffer.concat([head, data, crc]);
   };
   const ihdr = Buffer.alloc(13); ihdr.writeUInt32BE(size); ihdr.writeUInt32BE(size, 4); ihdr[8] = 8; ihdr[9] = 2;
   return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr), chunk("IDAT", deflateSync(rows, { level: 1 })), chunk("IEND", Buffer.alloc(0))]);
@@ -60,7 +74,7 @@ try {
   const galleryTimes = [];
   const stroke = [];
   for (let run = 0; run < runs; run++) {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "zh-CN" });
     const page = await context.newPage();
     await page.addInitScript((items) => Object.entries(items).forEach(([k, v]) => localStorage.setItem(k, v)), storage({ fileManagerState: { searchText: "" } }));
     await page.goto(`${services.urls.ui}/paint`);
@@ -77,7 +91,7 @@ try {
     galleryTimes.push(Date.now() - start);
     await context.close();
 
-    const drawing = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const drawing = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "zh-CN" });
     const p2 = await drawing.newPage();
     await p2.addInitScript((items) => Object.entries(items).forEach(([k, v]) => localStorage.setItem(k, v)), storage({ settings: { enableManualInpainting: true, enableAutoExtractPrompt: false } }));
     await p2.goto(`${services.urls.ui}/paint`);

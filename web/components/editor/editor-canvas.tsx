@@ -162,6 +162,7 @@ export function EditorCanvas() {
             <span
               key={i}
               className="absolute rounded-full"
+              data-testid="seg-click"
               style={{
                 left: x - 5 / view.scale,
                 top: y - 5 / view.scale,

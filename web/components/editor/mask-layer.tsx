@@ -51,7 +51,7 @@ export function MaskLayer({ width, height, className }: { width: number; height:
 
   return (
     <>
-      <canvas ref={canvas} width={width} height={height} className={className} />
+      <canvas ref={canvas} width={width} height={height} className={className} data-testid="mask-pictures" />
       <canvas
         ref={strokes}
         width={width}

@@ -96,6 +96,7 @@ export function RectOverlay() {
         className="pointer-events-auto absolute left-0 top-0 select-none rounded-full bg-black/70 px-2 text-white"
         style={{ fontSize: 12 / scale, transform: `translateY(-120%)`, cursor: mode === "cropper" ? "move" : "default" }}
         onPointerDown={mode === "cropper" ? start("move") : undefined}
+        data-testid={`${mode}-size`}
       >
         {rect.width} x {rect.height}
       </span>
@@ -105,6 +106,7 @@ export function RectOverlay() {
           className="pointer-events-auto absolute rounded-full border border-black/40 bg-white"
           style={{ ...style, width: grip, height: grip, marginLeft: -grip / 2, marginTop: -grip / 2, cursor }}
           onPointerDown={start(edge)}
+          data-testid={`${mode}-${edge}`}
         />
       ))}
     </div>

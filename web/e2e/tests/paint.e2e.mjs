@@ -1,6 +1,15 @@
 import assert from "node:assert/strict";
 import { test } from "../lib/harness.mjs";
-import { openEditor, openGallery, paintStroke, picturePixels, pictureSize, toolbarButton } from "../pages/paint.mjs";
+import {
+  openEditor,
+  openGallery,
+  openGalleryPicture,
+  paintedPixels,
+  paintStroke,
+  picturePixels,
+  pictureSize,
+  toolbarButton,
+} from "../pages/paint.mjs";
 
 const SLOW = { timeout: 120_000 };
 
@@ -17,9 +26,7 @@ test("the gallery opens on 美女 and searching replaces the category's pictures
 
 test("open a gallery picture, paint a stroke, get a result, undo, redo and save it", async ({ newPage, urls }) => {
   const page = await openEditor(newPage);
-  const dialog = await openGallery(page);
-  await dialog.locator("img").first().click();
-  await page.getByTestId("picture-layer").waitFor();
+  await openGalleryPicture(page);
   assert.deepEqual(await pictureSize(page), [480, 360]);
 
   // The figure's face: a stroke across it is filled from its surroundings.
@@ -41,34 +48,20 @@ test("open a gallery picture, paint a stroke, get a result, undo, redo and save 
   await toolbarButton(page, "Save Image").click();
   await page.getByTestId("editor-notification").getByText("Save image success").waitFor();
   const saved = await (await fetch(`${urls.inpaint}/medias?tab=output`)).json();
-  assert.deepEqual(saved.map((m) => [m.name, m.width, m.height]), [["花间少女", 480, 360]]);
+  // Other tests save into the same folder; this picture is there once, at its size.
+  const mine = saved.filter((m) => m.name === "花间少女");
+  assert.deepEqual(mine.map((m) => [m.name, m.width, m.height]), [["花间少女", 480, 360]]);
 }, SLOW);
 
 test("a failed run keeps the stroke and says what went wrong", async ({ newPage }) => {
-  const page = await openEditor(newPage);
-  const dialog = await openGallery(page);
-  await dialog.locator("img").first().click();
-  await page.getByTestId("picture-layer").waitFor();
-  // The radius the service refuses, as if an old setting had been kept.
-  await page.evaluate(() => {
-    const stored = JSON.parse(localStorage.getItem("ZUSTAND_STATE"));
-    stored.state.settings.cv2Radius = 0;
-    localStorage.setItem("ZUSTAND_STATE", JSON.stringify(stored));
-  });
-  await page.reload();
-  await page.getByTestId("editor-header").waitFor();
-  await (await openGallery(page)).locator("img").first().click();
-  await page.getByTestId("picture-layer").waitFor();
+  // The radius the service refuses, as if an old setting had been kept. Seeded before the page
+  // starts, so no write of the store can put the valid value back.
+  const refused = JSON.stringify({ state: { settings: { cv2Radius: 0 } }, version: 2 });
+  const page = await openEditor(newPage, { storage: { ZUSTAND_STATE: refused } });
+  await openGalleryPicture(page);
   await paintStroke(page, { x: 100, y: 100 }, { x: 200, y: 120 });
   const note = page.getByTestId("editor-notification");
   await note.getByText("Something went wrong: a field has an invalid value: cv2_radius must lie between 1 and 100").waitFor();
   assert.ok(await toolbarButton(page, "Undo").isDisabled(), "no result was added");
-  const strokes = await page.evaluate(() => {
-    const canvas = document.querySelector('[data-testid="mask-layer"]');
-    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-    let painted = 0;
-    for (let i = 3; i < data.length; i += 4) if (data[i] > 0) painted++;
-    return painted;
-  });
-  assert.ok(strokes > 0, "the stroke is still on the mask layer");
+  assert.ok((await paintedPixels(page, "mask-layer")) > 0, "the stroke is still on the mask layer");
 }, SLOW);
