@@ -685,6 +685,7 @@ const cn = {
       Descending: "降序",
       Ascending: "升序",
       Download: "下载",
+      Empty: "没有找到图片",
     },
     Panel: {
       MoreInfo: "More info",

@@ -686,6 +686,7 @@ const en: LocaleType = {
       Descending: "Descending",
       Ascending: "Ascending",
       Download: "Download",
+      Empty: "No pictures found",
     },
     Panel: {
       MoreInfo: "More info",

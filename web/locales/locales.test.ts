@@ -127,7 +127,7 @@ const KEYS_BY_GROUP: [string, string][] = [
   ["Inpaint.PluginDescription", "RemoveBG, animeSeg, RealESRGAN, GFPGAN, RestoreFormer, InteractiveSeg"],
   ["Inpaint.GalleryDialog", "Title, Search, Rows, Grid"],
   ["Inpaint.GalleryDialog.Categories", "ancient_bg, hanfu, game, food, anime, aigc, little, acg, animal, star, love, girl, tech, ink, ink_transparent, color, plant, transportation, ancient_avatar, other"],
-  ["Inpaint.FileManagerDialog", "Title, Search, InputTab, OutputTab, SortName, SortCreated, SortModified, Descending, Ascending, Download"],
+  ["Inpaint.FileManagerDialog", "Title, Search, InputTab, OutputTab, SortName, SortCreated, SortModified, Descending, Ascending, Download, Empty"],
   ["Inpaint.Panel", "MoreInfo, Steps, Sampler, SelectSampler, Cv2Flag, SelectFlag, Cv2Radius, Cropper, CropperTip, Extender, ExtenderTip, SelectAxis, MaskBlur, MaskBlurTip, MaskOp, MaskOpTip, Expand, Shrink, Reverse, Clear, MatchHistograms, MatchHistogramsTip, Task, SelectTask, TaskTip, StepsTip, Guidance, GuidanceTip, ImageGuidance, ImageGuidanceTip, Strength, StrengthTip, Seed, SeedTip, NegativePrompt, NegativePromptTip, BrushNet, BrushNetTip, SelectBrushNet, PowerPaintV2, PowerPaintV2Tip, ControlNet, ControlNetTip, SelectControl, LcmLora, LcmLoraTip, ExampleImage, ExampleImageTip, UploadExample"],
 ];
 
@@ -152,8 +152,8 @@ describe("locale tables", () => {
   it.each([
     ["cn", cn],
     ["en", en],
-  ])("%s has exactly the agreed 572 leaves", (_name, table) => {
-    expect(EXPECTED_LEAVES).toHaveLength(572);
+  ])("%s has exactly the agreed 573 leaves", (_name, table) => {
+    expect(EXPECTED_LEAVES).toHaveLength(573);
     expect([...leaves(table).keys()].sort()).toEqual(EXPECTED_LEAVES);
   });
 

@@ -22,7 +22,8 @@ export function EditorCanvas() {
   const windowSize = useEditorStore((s) => s.windowSize);
   const view = useViewStore();
   const maskArea = useRef<HTMLDivElement>(null);
-  const capturing = useRef(false);
+  // Whether a stroke is being captured lives in the view store, so Escape can end it.
+  const capturing = () => useViewStore.getState().capturing;
   const panFrom = useRef<{ x: number; y: number; vx: number; vy: number } | null>(null);
   const [pointer, setPointer] = useState<{ x: number; y: number } | null>(null);
   const [clip, setClip] = useState(0);
@@ -70,7 +71,7 @@ export function EditorCanvas() {
     }
     if (e.button !== 0 || busy || seg.isInteractiveSeg || !picture) return;
     if (!(e.target instanceof HTMLCanvasElement)) return;
-    capturing.current = true;
+    useViewStore.getState().set({ capturing: true });
     e.currentTarget.setPointerCapture(e.pointerId);
     store.getState().handleCanvasMouseDown(toPicture(e));
   };
@@ -83,7 +84,7 @@ export function EditorCanvas() {
       useViewStore.getState().set({ x: from.vx + e.clientX - from.x, y: from.vy + e.clientY - from.y });
       return;
     }
-    if (capturing.current && store.getState().editorState.curLineGroup.length > 0) {
+    if (capturing() && store.getState().editorState.curLineGroup.length > 0) {
       store.getState().handleCanvasMouseMove(toPicture(e));
     }
   };
@@ -98,8 +99,8 @@ export function EditorCanvas() {
       void store.getState().addInteractiveSegClick(toPicture(e), e.button === 0);
       return;
     }
-    if (!capturing.current) return;
-    capturing.current = false;
+    if (!capturing()) return;
+    useViewStore.getState().set({ capturing: false });
     const s = store.getState();
     if (!s.runMannually() && s.editorState.curLineGroup.length > 0 && !s.getIsProcessing()) void s.runInpainting();
   };

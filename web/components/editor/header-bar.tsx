@@ -1,5 +1,6 @@
 "use client";
 
+import * as Tooltip from "@radix-ui/react-tooltip";
 import { FolderOpen, Images, Loader2, Puzzle, RotateCcw, Upload } from "lucide-react";
 import { useRef, useState } from "react";
 import Locale from "@/locales";
@@ -18,7 +19,8 @@ const LABEL_KEY: Record<PluginName, keyof typeof Locale.Inpaint.Plugin> = {
   InteractiveSeg: "InteractiveSeg",
 };
 
-const pill = "flex h-9 shrink-0 items-center gap-1 rounded-full px-3 text-sm hover:bg-hover disabled:cursor-not-allowed disabled:opacity-50";
+const pill =
+  "flex h-9 shrink-0 items-center gap-1 whitespace-nowrap rounded-full px-3 text-sm hover:bg-hover disabled:cursor-not-allowed disabled:opacity-50";
 
 function tip(text: string): string | undefined {
   return isMobileScreen() ? undefined : text;
@@ -38,7 +40,7 @@ export function HeaderBar({ onOpenFile }: { onOpenFile: (file: File) => void }) 
 
   return (
     <header
-      className="fixed left-1/2 top-3 z-20 flex h-[50px] w-[550px] max-w-[calc(100vw-24px)] -translate-x-1/2 items-center gap-1 overflow-x-auto rounded-full border border-black/10 bg-app-white/90 px-2 text-app-black shadow-[var(--card-shadow)] backdrop-blur dark:border-white/20"
+      className="fixed left-1/2 top-3 z-20 flex h-[50px] w-max min-w-[550px] max-w-[calc(100vw-24px)] -translate-x-1/2 items-center gap-1 overflow-x-auto rounded-full border border-black/10 bg-app-white/90 px-2 text-app-black shadow-[var(--card-shadow)] backdrop-blur dark:border-white/20"
       data-testid="editor-header"
     >
       {s.serverConfig.enableFileManager && (
@@ -67,19 +69,45 @@ export function HeaderBar({ onOpenFile }: { onOpenFile: (file: File) => void }) 
         </button>
       )}
       {s.settings.model.need_prompt && <PromptField busy={busy} />}
-      {plugins.map(({ name }) => (
-        <span key={name} className="group relative">
-          <button type="button" className={pill} disabled={!s.file} onClick={() => runPlugin(name)} data-testid={`plugin-${name}`}>
-            {s.runningPlugin === name ? <Loader2 size={16} className="animate-spin" /> : <Puzzle size={16} />}
+      {plugins.length > 0 && (
+        <Tooltip.Provider delayDuration={100}>
+          {plugins.map(({ name }) => (
+            <PluginButton key={name} name={name} ready={!!s.file} running={s.runningPlugin === name} onRun={() => runPlugin(name)} />
+          ))}
+        </Tooltip.Provider>
+      )}
+    </header>
+  );
+}
+
+/**
+ * A plugin's button with its description on hover. The card lives in a portal, so the header's
+ * scrolling cannot clip it; it also shows over the disabled button (no picture yet), which is
+ * why the wrapper, not the button, takes the pointer.
+ */
+function PluginButton({ name, ready, running, onRun }: { name: PluginName; ready: boolean; running: boolean; onRun: () => void }) {
+  return (
+    <Tooltip.Root>
+      <Tooltip.Trigger asChild>
+        <span className="flex shrink-0">
+          <button type="button" className={cn(pill, "disabled:pointer-events-none")} disabled={!ready} onClick={onRun} data-testid={`plugin-${name}`}>
+            {running ? <Loader2 size={16} className="animate-spin" /> : <Puzzle size={16} />}
             {Locale.Inpaint.Plugin[LABEL_KEY[name]]}
           </button>
-          <span className="pointer-events-none invisible absolute left-1/2 top-11 z-30 w-56 -translate-x-1/2 rounded-lg border border-black/10 bg-app-white p-3 text-xs shadow-[var(--card-shadow)] group-hover:visible dark:border-white/20">
-            {Locale.Inpaint.PluginDescription[LABEL_KEY[name]]}
-            {!s.file && <span className="mt-1 block text-red-500">{T.OpenFirst}</span>}
-          </span>
         </span>
-      ))}
-    </header>
+      </Tooltip.Trigger>
+      <Tooltip.Portal>
+        <Tooltip.Content
+          side="bottom"
+          sideOffset={8}
+          className="z-[1000] w-56 rounded-lg border border-black/10 bg-app-white p-3 text-xs text-app-black shadow-[var(--card-shadow)] dark:border-white/20"
+          data-testid="plugin-description"
+        >
+          {Locale.Inpaint.PluginDescription[LABEL_KEY[name]]}
+          {!ready && <span className="mt-1 block text-red-500">{Locale.Inpaint.Editor.OpenFirst}</span>}
+        </Tooltip.Content>
+      </Tooltip.Portal>
+    </Tooltip.Root>
   );
 }
 

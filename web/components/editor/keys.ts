@@ -52,7 +52,9 @@ export function useEditorKeys(): void {
         if (s.serverConfig.enableFileManager) void useFileManagerStore.getState().step(delta);
       } else if (e.key === "Escape") {
         if (s.getIsProcessing()) return;
-        resetView();
+        // A stroke in progress ends here (its release then starts no run); otherwise the view resets.
+        if (view().capturing) view().set({ capturing: false });
+        else resetView();
       } else if (e.key === "[") {
         s.decreaseBaseBrushSize();
       } else if (e.key === "]") {

@@ -7,6 +7,8 @@ export interface ViewState {
   fit: number;
   x: number;
   y: number;
+  /** A stroke is being captured (primary button held on the picture). */
+  capturing: boolean;
   /** The reset animation runs. */
   animating: boolean;
   panning: boolean;
@@ -31,6 +33,7 @@ export const useViewStore = create<ViewState>()((set) => ({
   fit: 1,
   x: 0,
   y: 0,
+  capturing: false,
   animating: false,
   panning: false,
   spaceHeld: false,

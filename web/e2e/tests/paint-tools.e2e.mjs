@@ -10,6 +10,7 @@ import {
   openPictureFile,
   overlayRect,
   paintedPixels,
+  paintStroke,
   picturePixels,
   pictureSize,
   savePicture,
@@ -187,4 +188,58 @@ test("segmentation clicks make a mask that the next run fills", async ({ newPage
   await toolbarButton(page, "Undo").and(page.locator(":enabled")).waitFor();
   assert.notDeepEqual(await picturePixels(page, { x: 0, y: 0, width: 480, height: 360 }), before, "the masked area was filled");
   assert.equal(await paintedPixels(page, "mask-pictures"), 0, "the mask was used up by the run");
+}, SLOW);
+
+test("a plugin's description shows under the header on hover, and asks for a picture first", async ({ newPage }) => {
+  const page = await openEditor(newPage);
+  const card = page.getByTestId("plugin-description");
+  // The button's wrapper takes the pointer (the button is disabled without a picture).
+  const plugin = page.getByTestId("plugin-RemoveBG").locator("..");
+  const onTop = async () => {
+    const box = await card.boundingBox();
+    const header = await page.getByTestId("editor-header").boundingBox();
+    assert.ok(box.y >= header.y + header.height, "the card sits below the header, not inside it");
+    // Nothing clips or covers it: the point in its middle belongs to it.
+    return card.evaluate((el, [x, y]) => el.contains(document.elementFromPoint(x, y)), [box.x + box.width / 2, box.y + box.height / 2]);
+  };
+
+  await plugin.hover();
+  await card.getByText("一键移除图片中的背景").waitFor();
+  await card.getByText("请先打开图片").waitFor();
+  assert.ok(await onTop());
+
+  await page.mouse.move(5, 790, { steps: 5 });
+  await card.waitFor({ state: "detached" });
+  await openGalleryPicture(page);
+  await plugin.hover();
+  await card.getByText("一键移除图片中的背景").waitFor();
+  assert.equal(await card.getByText("请先打开图片").count(), 0);
+  assert.ok(await onTop());
+}, SLOW);
+
+test("Escape ends the stroke being drawn: it stops growing and its release starts no run", async ({ newPage }) => {
+  const page = await openEditor(newPage);
+  await openGalleryPicture(page);
+  await waitForFittedView(page);
+  const runs = [];
+  page.on("request", (request) => {
+    if (request.url().endsWith("/inpaint")) runs.push(request.url());
+  });
+  const layer = await page.getByTestId("mask-layer").boundingBox();
+  await page.mouse.move(layer.x + 100, layer.y + 100);
+  await page.mouse.down();
+  await page.mouse.move(layer.x + 160, layer.y + 100);
+  await page.keyboard.press("Escape");
+  await page.mouse.move(layer.x + 300, layer.y + 100);
+  await page.mouse.up();
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const alphaAt = (x, y) =>
+    page.evaluate(([px, py]) => document.querySelector('[data-testid="mask-layer"]').getContext("2d").getImageData(px, py, 1, 1).data[3], [x, y]);
+  assert.ok((await alphaAt(130, 100)) > 0, "the stroke drawn before Escape stays");
+  assert.equal(await alphaAt(280, 100), 0, "the stroke did not follow the pointer after Escape");
+
+  // The next stroke runs as usual, and it is the only run.
+  await paintStroke(page, { x: 100, y: 250 }, { x: 300, y: 250 });
+  await toolbarButton(page, "Undo").and(page.locator(":enabled")).waitFor();
+  assert.equal(runs.length, 1);
 }, SLOW);
