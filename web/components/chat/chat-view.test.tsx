@@ -12,6 +12,9 @@ import { ChatView } from "./chat-view";
 
 vi.mock("next/navigation", () => ({ useRouter: () => ({ push: () => {} }), usePathname: () => "/chat" }));
 
+// Generous: the machines that run these are often busy, and a wait ends as soon as it holds.
+const PATIENCE = { timeout: 10_000 };
+
 // jsdom lays nothing out; the list's scrolling has nothing to do here.
 HTMLElement.prototype.scrollTo ??= () => {};
 
@@ -52,25 +55,25 @@ describe("a chat command typed in the box", () => {
   it.each([":new", "new", ":next", "prev", ":del", "del"])("%s leaves no draft behind in the session it left", async (text) => {
     render(<CurrentChat />);
     await typeAndEnter(text);
-    await waitFor(() => expect(screen.getByTestId("chat-view").dataset.sessionId).not.toBe("b"));
+    await waitFor(() => expect(screen.getByTestId("chat-view").dataset.sessionId).not.toBe("b"), PATIENCE);
     expect(localStorage.getItem(unfinishedInputKey("b"))).toBeNull();
 
     // Back in the session it was typed in (when it still exists), the box is empty.
     const index = store().sessions.findIndex((s) => s.id === "b");
     if (index < 0) return;
     act(() => store().selectSession(index));
-    await waitFor(() => expect(screen.getByTestId("chat-view").dataset.sessionId).toBe("b"));
+    await waitFor(() => expect(screen.getByTestId("chat-view").dataset.sessionId).toBe("b"), PATIENCE);
     expect(box().value).toBe("");
-  });
+  }, 20_000);
 
   it("keeps ordinary unsent text as the session's draft", async () => {
     render(<CurrentChat />);
     fireEvent.change(box(), { target: { value: "half a question" } });
     act(() => store().selectSession(0));
-    await waitFor(() => expect(screen.getByTestId("chat-view").dataset.sessionId).toBe("a"));
+    await waitFor(() => expect(screen.getByTestId("chat-view").dataset.sessionId).toBe("a"), PATIENCE);
     expect(localStorage.getItem(unfinishedInputKey("b"))).toBe("half a question");
     act(() => store().selectSession(1));
-    await waitFor(() => expect(box().value).toBe("half a question"));
+    await waitFor(() => expect(box().value).toBe("half a question"), PATIENCE);
   });
 });
 
@@ -82,15 +85,15 @@ describe("messages that arrive after the view opened", () => {
 
   it("move the drawn window to the newest page while the list follows its end", async () => {
     render(<CurrentChat />);
-    await waitFor(() => expect(windowStart()).toBe("0"));
+    await waitFor(() => expect(windowStart()).toBe("0"), PATIENCE);
     // The service's answer (or the database read) lands after the first draw: greeting + 100.
     await act(() => replaceSessionMessages("b", numbered(100)));
-    await waitFor(() => expect(windowStart()).toBe("86"));
+    await waitFor(() => expect(windowStart()).toBe("86"), PATIENCE);
     // The Markdown renderer loads on first use, which can take a while on a busy machine.
-    await waitFor(() => expect(lastBody()).toContain("message 100"), { timeout: 15_000 });
+    await waitFor(() => expect(lastBody()).toContain("message 100"), { timeout: 20_000 });
     // Then a new pair arrives at the end; the window follows again.
     await act(() => appendMessages("b", numbered(2, 101)));
-    await waitFor(() => expect(windowStart()).toBe("88"));
-    await waitFor(() => expect(lastBody()).toContain("message 102"), { timeout: 5000 });
-  });
+    await waitFor(() => expect(windowStart()).toBe("88"), PATIENCE);
+    await waitFor(() => expect(lastBody()).toContain("message 102"), PATIENCE);
+  }, 40_000);
 });

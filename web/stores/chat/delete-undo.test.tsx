@@ -8,7 +8,8 @@ import Locale from "@/locales";
 import { currentToken, useAccessStore } from "@/stores/access";
 import { unfinishedInputKey } from "@/stores/keys";
 import { showToast } from "@/components/ui/toast";
-import { DELETE_UNDO_MS, setCachedMessages, setChatEnvironment, useChatStore } from "./index";
+import { DELETE_UNDO_MS, loadSessionMessages, replaceSessionMessages, setCachedMessages, setChatEnvironment, useChatStore } from "./index";
+import { openMessageDb } from "./message-db";
 
 // Generous: the machines that run these are often busy, and a wait ends as soon as it holds.
 const PATIENCE = { timeout: 5000 };
@@ -148,5 +149,44 @@ describe("deleting a session", () => {
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(topics()).toEqual(["a"]);
     expect(toastText()).toBeUndefined();
+  });
+});
+
+describe("the messages of a deleted session", () => {
+  const pair = (sessionId: string) => [
+    makeMessage({ sessionId, content: "q" }),
+    makeMessage({ sessionId, role: "assistant", content: "a" }),
+  ];
+  async function storedCount(sessionId: string): Promise<number> {
+    const db = await openMessageDb();
+    try {
+      return await db.count(sessionId);
+    } finally {
+      db.close();
+    }
+  }
+  // Well inside the five seconds of the undo: a quit right after the delete leaves nothing.
+  const PROMPTLY = { timeout: 2000 };
+
+  it.each([
+    ["open (its list in memory)", true],
+    ["never opened (its list only stored)", false],
+  ])("leave the database at once and come back with the undo, for a session %s", async (_name, inMemory) => {
+    useChatStore.setState({ sessions: named("a", "b"), currentSessionIndex: 0 });
+    if (inMemory) {
+      await replaceSessionMessages("id-b", pair("id-b"));
+    } else {
+      const db = await openMessageDb();
+      await db.write("id-b", pair("id-b").map((message, order) => ({ sessionId: "id-b", id: message.id, order, message })));
+      db.close();
+    }
+    expect(await storedCount("id-b")).toBe(2);
+
+    await deleteAt(1);
+    await vi.waitFor(async () => expect(await storedCount("id-b")).toBe(0), PROMPTLY);
+
+    await pressUndo();
+    await vi.waitFor(async () => expect(await storedCount("id-b")).toBe(2), PATIENCE);
+    expect((await loadSessionMessages("id-b")).map((m) => m.content)).toEqual(["q", "a"]);
   });
 });

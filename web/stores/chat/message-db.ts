@@ -83,6 +83,15 @@ export class MessageDb {
     return this.replace(sessionId, []);
   }
 
+  /** Removes the messages of every session but those in `keep`. */
+  async removeSessionsExcept(keep: ReadonlySet<string>): Promise<void> {
+    const tx = this.db.transaction(MESSAGES, "readwrite");
+    const store = tx.objectStore(MESSAGES);
+    const keys = (await request(store.getAllKeys())) as [string, string][];
+    for (const key of keys) if (!keep.has(key[0])) store.delete(key);
+    await finished(tx);
+  }
+
   async getMeta<T>(key: string): Promise<T | undefined> {
     const tx = this.db.transaction(META, "readonly");
     return (await request(tx.objectStore(META).get(key))) as T | undefined;

@@ -1,7 +1,7 @@
 // The one owner of a session's messages. It reads and writes the message database, feeds
 // the shared query cache (entry "chat-messages" + session id) that the screens watch, and
 // sends the changes of a signed-in user to the chat service. Nothing else writes either.
-import { chatMessagesKey } from "@/clients/query-client";
+import { chatMessagesKey, QueryKeys } from "@/clients/query-client";
 import type { ChatMessage, ChatSession } from "@/lib/records";
 import Locale from "@/locales";
 import { chatEnvironment } from "./environment";
@@ -35,6 +35,8 @@ const loads = new Map<string, Promise<ChatMessage[]>>();
 const versions = new Map<string, number>();
 const pending = new Map<string, PendingWrites>();
 const chains = new Map<string, Promise<void>>();
+/** Deleted sessions whose undo is still offered: kept in memory, gone from the database. */
+const setAside = new Set<string>();
 let failing = false;
 
 const cache = () => chatEnvironment().data.queryClient;
@@ -98,6 +100,7 @@ function forget() {
   versions.clear();
   pending.clear();
   chains.clear();
+  setAside.clear();
   failing = false;
 }
 
@@ -255,11 +258,66 @@ export const setCachedMessages = (sessionId: string, list: ChatMessage[]) => voi
 /** Forgets a deleted session's messages, here and in the database. */
 export function dropSessionMessages(sessionId: string): Promise<void> {
   bump(sessionId);
+  setAside.delete(sessionId);
   orders.delete(sessionId);
   nextOrders.delete(sessionId);
-  pending.delete(sessionId);
+  dropPending(sessionId);
   cache().removeQueries({ queryKey: chatMessagesKey(sessionId), exact: true });
   return enqueue(sessionId, (open) => open.removeSession(sessionId));
+}
+
+/**
+ * A session was deleted and its undo is offered: its messages leave the database at once
+ * (a quit now leaves nothing behind) and stay in memory only, changes included, until
+ * `restoreSessionMessages` puts them back or `dropSessionMessages` forgets them.
+ */
+export async function setAsideSessionMessages(sessionId: string): Promise<void> {
+  await db();
+  setAside.add(sessionId);
+  dropPending(sessionId);
+  // Read first: the undo needs them, and a session never opened has them only stored.
+  await loadSessionMessages(sessionId);
+  if (!setAside.has(sessionId)) return;
+  await enqueue(sessionId, (open) => open.removeSession(sessionId));
+}
+
+/** The undo of a delete: the messages kept in memory are stored again. */
+export async function restoreSessionMessages(sessionId: string): Promise<void> {
+  if (!setAside.delete(sessionId)) return;
+  const list = cachedMessages(sessionId);
+  if (list) await replaceSessionMessages(sessionId, list);
+}
+
+/**
+ * The session list was replaced (sign-out, sign-in): the messages of every session not in
+ * `keep` are forgotten, here and in the database, including those a session deleted
+ * earlier may have left there.
+ */
+export async function keepOnlySessionMessages(keep: readonly string[]): Promise<void> {
+  const kept = new Set(keep);
+  const known = new Set([...orders.keys(), ...pending.keys(), ...setAside, ...cachedSessionIds()]);
+  await Promise.all([...known].filter((id) => !kept.has(id)).map((id) => dropSessionMessages(id).catch(() => {})));
+  await Promise.all([...chains.values()]);
+  const open = await db();
+  try {
+    await open?.removeSessionsExcept(kept);
+  } catch (error) {
+    console.error("[MessageDb] removing the messages of removed sessions failed", error);
+  }
+}
+
+function cachedSessionIds(): string[] {
+  return cache()
+    .getQueryCache()
+    .findAll({ queryKey: [QueryKeys.ChatMessages] })
+    .map((query) => query.queryKey[1])
+    .filter((id): id is string => typeof id === "string");
+}
+
+function dropPending(sessionId: string) {
+  const writes = pending.get(sessionId);
+  if (writes?.timer) clearTimeout(writes.timer);
+  pending.delete(sessionId);
 }
 
 /**
@@ -293,6 +351,7 @@ export async function adoptServiceMessages(sessions: Pick<ChatSession, "id" | "m
 }
 
 function queueWrite(sessionId: string, put: StoredMessage[], remove: string[], delay: number) {
+  if (setAside.has(sessionId)) return;
   let writes = pending.get(sessionId);
   if (!writes) pending.set(sessionId, (writes = { put: new Map(), remove: new Set(), due: Infinity }));
   for (const stored of put) {

@@ -13,6 +13,7 @@ import {
   editMessage,
   pinMessage,
   renameSession,
+  replaceSessionMessages,
   resetMemory,
   setChatEnvironment,
   setCachedMessages,
@@ -21,6 +22,7 @@ import {
   toggleTts,
   useChatStore,
 } from "./index";
+import { openMessageDb } from "./message-db";
 
 // Generous: the machines that run these are often busy, and a wait ends as soon as it holds.
 const PATIENCE = { timeout: 5000 };
@@ -257,5 +259,39 @@ describe("the session actions of the chat screen", () => {
     toggleClearContext();
     expect(store().currentSession().clearContextIndex).toBe(5);
     expect(chatMessagesKey("a")).toEqual(["chat-messages", "a"]);
+  });
+});
+
+describe("the messages of sessions that leave the list", () => {
+  const pair = (sessionId: string) => [
+    makeMessage({ sessionId, content: "q" }),
+    makeMessage({ sessionId, role: "assistant", content: "a" }),
+  ];
+  /** How many messages the database holds for each session. */
+  async function storedCounts(ids: string[]): Promise<number[]> {
+    const db = await openMessageDb();
+    try {
+      return await Promise.all(ids.map((id) => db.count(id)));
+    } finally {
+      db.close();
+    }
+  }
+
+  it.each([
+    ["sign-out removes them all", () => store().clearSessions(), [0, 0, 0]],
+    ["sign-in keeps those of the service's sessions only", () => store().initSessions(named("b", "x")), [0, 2, 0]],
+  ])("%s, here and in the database", async (_name, act, counts) => {
+    await replaceSessionMessages("a", pair("a"));
+    await replaceSessionMessages("b", pair("b"));
+    // Rows of a session that is in no list: left behind by an older build.
+    const db = await openMessageDb();
+    await db.write("gone", pair("gone").map((message, order) => ({ sessionId: "gone", id: message.id, order, message })));
+    db.close();
+    expect(await storedCounts(["a", "b", "gone"])).toEqual([2, 2, 2]);
+
+    act();
+    await vi.waitFor(async () => expect(await storedCounts(["a", "b", "gone"])).toEqual(counts), PATIENCE);
+    expect(cachedMessages("a")).toBeUndefined();
+    expect(cachedMessages("b")?.length ?? 0).toBe(counts[1]);
   });
 });

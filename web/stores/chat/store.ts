@@ -20,7 +20,14 @@ import {
   withoutMessageEntries,
   type LegacyMessages,
 } from "./legacy-messages";
-import { dropSessionMessages, loadSessionMessages, startMessageDb } from "./messages";
+import {
+  dropSessionMessages,
+  keepOnlySessionMessages,
+  loadSessionMessages,
+  restoreSessionMessages,
+  setAsideSessionMessages,
+  startMessageDb,
+} from "./messages";
 
 export interface ChatState {
   /** Newest first. */
@@ -117,11 +124,15 @@ export const useChatStore = createPersistStore(
           }));
         if (sessions.length === 0) sessions.push(newEmptySession());
         set({ sessions, currentSessionIndex: 0 });
+        // The local sessions they replace cannot be reached any more; neither can their messages.
+        void keepOnlySessionMessages(sessions.map((session) => session.id));
       },
 
-      /** At sign-out: one new empty session. */
+      /** At sign-out: one new empty session; the messages of the user's sessions are removed. */
       clearSessions() {
-        set({ sessions: [newEmptySession()], currentSessionIndex: 0 });
+        const fresh = newEmptySession();
+        set({ sessions: [fresh], currentSessionIndex: 0 });
+        void keepOnlySessionMessages([fresh.id]);
       },
 
       selectSession(index: number) {
@@ -185,7 +196,8 @@ export const useChatStore = createPersistStore(
         const previouslyCurrent = sessions[currentSessionIndex]?.id;
         set({ sessions: remaining, currentSessionIndex: nextIndex });
 
-        // The messages stay until the undo is no longer offered.
+        // The messages leave the database now and stay in memory while the undo is offered.
+        void setAsideSessionMessages(deleted.id);
         setTimeout(() => {
           if (!undone && !get().sessions.some((s) => s.id === deleted.id)) void dropSessionMessages(deleted.id);
         }, DELETE_UNDO_MS + 1000);
@@ -197,7 +209,7 @@ export const useChatStore = createPersistStore(
           list.splice(Math.min(index, list.length), 0, deleted);
           const current = list.findIndex((s) => s.id === previouslyCurrent);
           set({ sessions: list, currentSessionIndex: current >= 0 ? current : Math.min(index, list.length - 1) });
-          void restoreOnService(deleted);
+          void restoreSessionMessages(deleted.id).then(() => restoreOnService(deleted));
         };
         chatEnvironment().showToast(Locale.Home.DeleteToast, { text: Locale.Home.Revert, onClick: undo }, DELETE_UNDO_MS);
       },
