@@ -24,7 +24,7 @@ export const Freshness = {
 } as const;
 
 export function makeQueryClient(): QueryClient {
-  return new QueryClient({
+  const client = new QueryClient({
     defaultOptions: {
       // Entries outlive their screens for a day (they are persisted for as long), and
       // nothing sent to the services is retried.
@@ -32,6 +32,11 @@ export function makeQueryClient(): QueryClient {
       mutations: { retry: false },
     },
   });
+  // A message list changes on every streamed frame, by a new list that already keeps the
+  // unchanged messages as they were; comparing it deeply with the old one would cost a walk
+  // of the whole conversation per frame.
+  client.setQueryDefaults([QueryKeys.ChatMessages], { structuralSharing: false });
+  return client;
 }
 
 /** The one cache of the whole front end. */
