@@ -1,8 +1,9 @@
 // Benchmarks of the chat screen in Chromium, against the exported front end:
 //
-// 1. open: a session of 2,000 messages is stored, "/chat" is loaded, and the time until
-//    the input box takes a typed character (time to interactive) is measured, with the
-//    long tasks on the way.
+// 1. open: a session of 2,000 messages is stored in the older form, "/chat" is loaded (the
+//    messages move into the message database), then loaded again; for that second open the
+//    time until the input box takes a typed character and the newest messages are drawn
+//    (time to interactive) is measured, with the long tasks on the way.
 // 2. stream: a 50,000-character reply with code, math and a table is sent through the
 //    real send flow from a small in-bench completion service, streamed in 40-character
 //    pieces every 16 ms; long tasks over 50 ms and the worst frame are counted while it
@@ -90,6 +91,16 @@ async function observeLongTasks(page) {
   });
 }
 
+/** Resolves when the box takes a typed character and the newest messages are drawn. */
+async function waitUsable(page) {
+  const box = page.getByTestId("chat-input");
+  await box.waitFor({ timeout: 120_000 });
+  await box.fill("");
+  await box.pressSequentially("x");
+  await page.waitForFunction(() => document.querySelector('[data-testid="chat-input"]').value === "x");
+  await page.waitForFunction(() => Number(document.querySelector('[data-testid="message-list"]')?.dataset.windowStart) > 0, null, { timeout: 120_000 });
+}
+
 async function benchOpen(browser, uiUrl, count) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   await context.addInitScript((stored) => {
@@ -101,12 +112,16 @@ async function benchOpen(browser, uiUrl, count) {
     new PerformanceObserver((list) => list.getEntries().forEach((e) => window.__longTasks.push(e.duration))).observe({ type: "longtask", buffered: true });
   }, storedSession(count));
   const page = await context.newPage();
-  const started = Date.now();
+  // The first load finds the older stored form and moves the messages into the database.
+  let started = Date.now();
   await page.goto(`${uiUrl}/chat`);
-  const box = page.getByTestId("chat-input");
-  await box.waitFor({ timeout: 120_000 });
-  await box.pressSequentially("x");
-  await page.waitForFunction(() => document.querySelector('[data-testid="chat-input"]').value === "x");
+  await waitUsable(page);
+  await page.waitForFunction(() => JSON.parse(localStorage.getItem("chat-store")).state.sessions[0].messages.length === 0, null, { timeout: 120_000 });
+  const firstOpenWithMoveMs = Date.now() - started;
+  // Every later open reads the session's messages from the database.
+  started = Date.now();
+  await page.reload();
+  await waitUsable(page);
   const interactiveMs = Date.now() - started;
   const stats = await page.evaluate(() => {
     const tasks = window.__longTasks;
@@ -117,7 +132,7 @@ async function benchOpen(browser, uiUrl, count) {
     };
   });
   await context.close();
-  return { interactiveMs, ...stats };
+  return { interactiveMs, firstOpenWithMoveMs, ...stats };
 }
 
 async function benchStream(browser, uiUrl) {
@@ -160,7 +175,15 @@ async function benchStream(browser, uiUrl) {
     const streamMs = performance.now() - started;
     // The view may draw the finished text in pieces; give it a moment before counting.
     await new Promise((r) => setTimeout(r, 2000));
-    const stored = JSON.parse(localStorage.getItem("chat-store")).state.sessions[0].messages;
+    const stored = await new Promise((resolve) => {
+      const open = indexedDB.open("quorvel");
+      open.onsuccess = () => {
+        const read = open.result.transaction("messages").objectStore("messages").getAll();
+        read.onsuccess = () => resolve(read.result.sort((a, b) => a.order - b.order).map((row) => row.message));
+        read.onerror = () => resolve([]);
+      };
+      open.onerror = () => resolve([]);
+    });
     const sorted = [...frames].sort((a, b) => a - b);
     const body = [...document.querySelectorAll('[data-testid="message-body"]')].pop();
     return {
