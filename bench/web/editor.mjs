@@ -57,7 +57,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1]
 const services = await startServices({
   binary: path.join(repoRoot, "build/services/quorvel-services"),
   uiDir: path.join(repoRoot, "out"),
-  ports: { chat: 8170, objectStore: 8171, ui: 8172, inpaint: 8173 },
+  ports: { chat: 8170, objectStore: 8171, ui: 8172, inpaint: 8173, speech: 8174 },
 });
 const browser = await launchChromium();
 try {
