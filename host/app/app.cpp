@@ -67,7 +67,7 @@ updater::UpdaterConfig update_config() {
 
 }  // namespace
 
-int run(platform::WindowShell& shell, const assets::AssetTable& table) {
+int run(platform::WindowShell& shell, const assets::AssetTable& table, const RunOptions& options) {
   if (const auto started = shell.start(); !started.ok()) fatal(started.error);
 
   const UserDirs dirs = user_dirs();
@@ -132,6 +132,7 @@ int run(platform::WindowShell& shell, const assets::AssetTable& table) {
   config.data_dir = dirs.data.string();
   config.cache_dir = dirs.cache.string();
   config.microphone_origin = origin;
+  config.mock_capture_devices = options.mock_capture_devices;
   if (const auto created = shell.create_window(config); !created.ok()) fatal(created.error);
   restore_main(shell, keeper);
   // Always shown, even if saved hidden: it is the only window and nothing could show it.

@@ -46,6 +46,8 @@ struct WindowConfig {
   std::string cache_dir;
   // The only origin granted the microphone (audio capture alone); empty grants nobody.
   std::string microphone_origin;
+  // WebKit's mock capture devices instead of the real ones; only test builds set it.
+  bool mock_capture_devices = false;
 };
 
 struct AssetAnswer {

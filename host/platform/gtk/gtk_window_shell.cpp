@@ -124,7 +124,7 @@ Status GtkWindowShell::create_window(const WindowConfig& config) {
   g_object_unref(context);
   g_signal_connect(webview_, "decide-policy", G_CALLBACK(&GtkWindowShell::on_decide_policy), this);
   g_signal_connect(webview_, "create", G_CALLBACK(&GtkWindowShell::on_create), this);
-  gtk::install_microphone_permission(webview_, config.microphone_origin);
+  gtk::install_microphone_permission(webview_, config.microphone_origin, config.mock_capture_devices);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());

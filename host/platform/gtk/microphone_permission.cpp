@@ -1,8 +1,5 @@
 #include "microphone_permission.hpp"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "platform/microphone_rule.hpp"
 
 namespace quorvel::platform::gtk {
@@ -30,13 +27,11 @@ gboolean on_permission_request(WebKitWebView* webview, WebKitPermissionRequest* 
 
 }  // namespace
 
-void install_microphone_permission(WebKitWebView* webview, const std::string& app_origin) {
+void install_microphone_permission(WebKitWebView* webview, const std::string& app_origin, bool mock_capture_devices) {
   WebKitSettings* settings = webkit_web_view_get_settings(webview);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_mediasource(settings, TRUE);
-  if (const char* mock = std::getenv("QUORVEL_TEST_MOCK_CAPTURE"); mock && std::strcmp(mock, "1") == 0) {
-    g_object_set(settings, "enable-mock-capture-devices", TRUE, nullptr);
-  }
+  if (mock_capture_devices) g_object_set(settings, "enable-mock-capture-devices", TRUE, nullptr);
   // The origin lives as long as the web view: freed by the closure's destroy notifier.
   g_signal_connect_data(
       webview, "permission-request", G_CALLBACK(on_permission_request), new std::string(app_origin),

@@ -9,9 +9,8 @@
 namespace quorvel::platform::gtk {
 
 // Enables media streams and media-source playback on `webview` and installs the permission handler.
-// `app_origin` is "scheme://host[:port]" of the application's pages. With the environment variable
-// QUORVEL_TEST_MOCK_CAPTURE=1, WebKit's mock capture devices stand in for real ones (tests under
-// Xvfb have no microphone).
-void install_microphone_permission(WebKitWebView* webview, const std::string& app_origin);
+// `app_origin` is "scheme://host[:port]" of the application's pages. With `mock_capture_devices`,
+// WebKit's mock capture devices stand in for real ones (tests under Xvfb have no microphone).
+void install_microphone_permission(WebKitWebView* webview, const std::string& app_origin, bool mock_capture_devices);
 
 }  // namespace quorvel::platform::gtk
