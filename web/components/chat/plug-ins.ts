@@ -15,12 +15,16 @@ export interface ChatPlugIns {
 
 const plugIns: ChatPlugIns = {};
 
+/**
+ * Plugs features in; the returned function unplugs exactly these (a feature plugged in since,
+ * in their place or beside them, stays: the screen and its frame unplug in either order).
+ */
 export function registerChatPlugIns(change: ChatPlugIns): () => void {
-  const previous = { ...plugIns };
   Object.assign(plugIns, change);
   return () => {
-    Object.keys(plugIns).forEach((key) => delete plugIns[key as keyof ChatPlugIns]);
-    Object.assign(plugIns, previous);
+    for (const key of Object.keys(change) as (keyof ChatPlugIns)[]) {
+      if (plugIns[key] === change[key]) delete plugIns[key];
+    }
   };
 }
 

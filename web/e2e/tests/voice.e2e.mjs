@@ -69,6 +69,9 @@ test("holding 按住说话 in a chat submits the recognised sentence as a messag
     // Held for three seconds of audio: the fake microphone's "hello world" loops within them.
     await page.waitForTimeout(3000);
     await page.mouse.up();
+    const sentences = () => gateway.flatMap((c) => c.received.filter((e) => e.header.name === "SentenceEnd").map((e) => e.payload.result));
+    await waitUntil(() => sentences().length > 0, "a recognised sentence", 90_000);
+    assert.match(sentences().join(" "), /hello/i);
     // The sentence is sent like typed text: it is the user's message, and a reply follows.
     const question = page.locator('[data-testid="chat-message"][data-role="user"]');
     await question.filter({ hasText: /hello/i }).first().waitFor({ timeout: 60_000 });
@@ -76,7 +79,7 @@ test("holding 按住说话 in a chat submits the recognised sentence as a messag
     await page.getByRole("button", { name: "语音输入" }).click();
     assert.equal(await page.getByTestId("chat-input").inputValue(), "a draft typed before speaking");
   });
-}, { timeout: 150_000 });
+}, { timeout: 180_000 });
 
 test("read-aloud speaks a streamed reply's segments in order, each after the previous has played", async ({ baseUrl }) => {
   await withMicrophonePage(baseUrl, "/chat", async (page, gateway) => {
