@@ -6,11 +6,12 @@
 //    the exporter's picture preview is opened, and "download" renders the card to PNG; the
 //    time from the click to the finished file and the peak JS heap (sampled every 50 ms
 //    through the DevTools protocol) are printed, with the PNG's size.
-// 2. square: 1,000 conversations are published, "/share" is loaded, and the time until all
-//    1,000 cards are drawn is measured; then the page is scrolled to the end in 40 steps,
-//    one per frame, counting long tasks and the worst frame.
+// 2. square: 1,000 conversations are published, "/share" is loaded, and the time until the
+//    first screen of cards is drawn is measured (the list draws only the cards near the
+//    screen); then the page is scrolled to the end in 40 steps, one per frame, counting long
+//    tasks and the median and worst frame.
 //
-//   node bench/web/share.mjs [--ui-dir DIR] [--messages N] [--shares N] [--runs N]
+//   node bench/web/share.mjs [--ui-dir DIR] [--messages N] [--shares N] [--runs N] [--only picture|square]
 //
 // Nothing here asserts: it measures and prints.
 import { readFileSync } from "node:fs";
@@ -29,6 +30,7 @@ const { values: args } = parseArgs({
     messages: { type: "string", default: "200" },
     shares: { type: "string", default: "1000" },
     runs: { type: "string", default: "3" },
+    only: { type: "string" },
   },
 });
 
@@ -59,7 +61,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const mb = (bytes) => `${(bytes / 1048576).toFixed(1)} MB`;
 
 async function pictureRun(browser, ui, count) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "zh-CN", acceptDownloads: true });
   await context.addInitScript((stored) => {
     if (!localStorage.getItem("chat-store")) localStorage.setItem("chat-store", stored);
   }, storedConversation(count));
@@ -103,7 +105,7 @@ async function pictureRun(browser, ui, count) {
 }
 
 async function squareRun(browser, ui) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "zh-CN" });
   const page = await context.newPage();
   page.setDefaultTimeout(300_000);
   await page.addInitScript(() => {
@@ -112,7 +114,15 @@ async function squareRun(browser, ui) {
   });
   const started = Date.now();
   await page.goto(`${ui}/share`);
-  await page.waitForFunction((n) => document.querySelectorAll("[data-testid=share-card]").length >= n, Number(args.shares), { timeout: 300_000, polling: "raf" });
+  // The first screen: cards drawn down to the bottom of the window (or all of a short list).
+  await page.waitForFunction(
+    (n) => {
+      const cards = document.querySelectorAll("[data-testid=share-card]");
+      return cards.length >= n || (cards.length > 0 && cards[cards.length - 1].getBoundingClientRect().bottom >= window.innerHeight);
+    },
+    Number(args.shares),
+    { timeout: 300_000, polling: "raf" },
+  );
   const firstRender = Date.now() - started;
   const loadTasks = await page.evaluate(() => window.__longTasks.splice(0));
   const frames = await page.evaluate(async () => {
@@ -146,31 +156,34 @@ async function publishMany(chat, count) {
   }
 }
 
-const services = await startServices({ binary: args.binary, uiDir: args["ui-dir"], ports: { chat: 8170, objectStore: 8171, ui: 8172 } });
+const services = await startServices({ binary: args.binary, uiDir: args["ui-dir"], ports: { chat: 8170, objectStore: 8171, ui: 8172, inpaint: 8173, speech: 8174 } });
 const browser = await launchChromium();
 try {
   console.log(`machine: ${os.cpus().length} cores, load ${os.loadavg().map((l) => l.toFixed(1)).join(" ")}`);
   const runs = Number(args.runs);
-  const pictures = [];
-  for (let i = 0; i < runs; i++) pictures.push(await pictureRun(browser, services.urls.ui, Number(args.messages)));
-  const p = pictures[0];
-  console.log(
-    `picture export, ${args.messages} messages (card ${p.size}): median ${median(pictures.map((r) => r.ms))} ms ` +
-      `(runs ${pictures.map((r) => r.ms).join(", ")}), peak JS heap ${mb(Math.max(...pictures.map((r) => r.peak)))} ` +
-      `(before the export ${mb(p.before)}), PNG ${mb(p.bytes)}`,
-  );
-
-  await publishMany(services.urls.chat, Number(args.shares));
-  const squares = [];
-  for (let i = 0; i < runs; i++) squares.push(await squareRun(browser, services.urls.ui));
-  const worst = (r) => Math.max(...r.frames);
-  console.log(
-    `square, ${args.shares} conversations: first render median ${median(squares.map((r) => r.firstRender))} ms ` +
-      `(runs ${squares.map((r) => r.firstRender).join(", ")}), long tasks while loading ${squares.map((r) => r.loadTasks.length).join("/")} ` +
-      `(longest ${Math.round(Math.max(0, ...squares.flatMap((r) => r.loadTasks)))} ms); scrolling 40 frames: median frame ` +
-      `${median(squares.flatMap((r) => r.frames)).toFixed(1)} ms, worst ${Math.max(...squares.map(worst)).toFixed(1)} ms, ` +
-      `long tasks ${squares.map((r) => r.scrollTasks.length).join("/")}`,
-  );
+  if (args.only !== "square") {
+    const pictures = [];
+    for (let i = 0; i < runs; i++) pictures.push(await pictureRun(browser, services.urls.ui, Number(args.messages)));
+    const p = pictures[0];
+    console.log(
+      `picture export, ${args.messages} messages (card ${p.size}): median ${median(pictures.map((r) => r.ms))} ms ` +
+        `(runs ${pictures.map((r) => r.ms).join(", ")}), peak JS heap ${mb(Math.max(...pictures.map((r) => r.peak)))} ` +
+        `(before the export ${mb(p.before)}), PNG ${mb(p.bytes)}`,
+    );
+  }
+  if (args.only !== "picture") {
+    await publishMany(services.urls.chat, Number(args.shares));
+    const squares = [];
+    for (let i = 0; i < runs; i++) squares.push(await squareRun(browser, services.urls.ui));
+    const worst = (r) => Math.max(...r.frames);
+    console.log(
+      `square, ${args.shares} conversations: first render median ${median(squares.map((r) => r.firstRender))} ms ` +
+        `(runs ${squares.map((r) => r.firstRender).join(", ")}), long tasks while loading ${squares.map((r) => r.loadTasks.length).join("/")} ` +
+        `(longest ${Math.round(Math.max(0, ...squares.flatMap((r) => r.loadTasks)))} ms); scrolling 40 frames: median frame ` +
+        `${median(squares.flatMap((r) => r.frames)).toFixed(1)} ms, worst ${Math.max(...squares.map(worst)).toFixed(1)} ms, ` +
+        `long tasks ${squares.map((r) => r.scrollTasks.length).join("/")}`,
+    );
+  }
 } finally {
   await browser.close();
   await services.stop?.();
