@@ -122,6 +122,11 @@ Status GtkWindowShell::create_window(const WindowConfig& config) {
   webview_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_, nullptr));
   g_object_unref(context);
+  // The app draws text, pictures and 2D canvases only. Accelerated compositing costs the
+  // webview process 65-115 MiB after load (GL buffers and the driver; under Xvfb, Mesa's
+  // software renderer) and buys this app nothing.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(webview_),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(webview_, "decide-policy", G_CALLBACK(&GtkWindowShell::on_decide_policy), this);
   g_signal_connect(webview_, "create", G_CALLBACK(&GtkWindowShell::on_create), this);
   gtk::install_microphone_permission(webview_, config.microphone_origin, config.mock_capture_devices);
