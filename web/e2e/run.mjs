@@ -119,6 +119,8 @@ async function main() {
   let browser;
   let passed = 0;
   let failed = 0;
+  // Repeated at the end so the names survive in a log that keeps only its tail.
+  const failures = [];
   try {
     backend = await startBackend();
     browser = await launchChromium();
@@ -130,6 +132,7 @@ async function main() {
         console.log(`  ✓ ${t.file} › ${t.name} (${Date.now() - started} ms)`);
       } catch (error) {
         failed++;
+        failures.push(`${t.file} › ${t.name}: ${String(error.message ?? error).split("\n")[0]}`);
         console.log(`  ✗ ${t.file} › ${t.name}\n    ${String(error.stack ?? error).replace(/\n/g, "\n    ")}`);
       }
     }
@@ -140,6 +143,7 @@ async function main() {
     await browser?.close().catch(() => {});
     await backend?.stop().catch(() => {});
   }
+  for (const failure of failures) console.log(`  failed: ${failure}`);
   console.log(`${passed} passed, ${failed} failed`);
   process.exitCode = failed > 0 ? 1 : 0;
 }

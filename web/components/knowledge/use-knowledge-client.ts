@@ -19,7 +19,8 @@ export function useKnowledgeAccess(): KnowledgeAccess {
   const token = useAccessStore((state) => state.token);
   const router = useRouter();
   return useMemo(() => {
-    const onUnauthorized = () => router.push(Route.Login);
+    // Replace, not push: Back from the login page must not land on this page and bounce again.
+    const onUnauthorized = () => router.replace(Route.Login);
     return {
       client: new KnowledgeClient({ baseUrl: CHAT_BASE_URL, token, onUnauthorized }),
       upload: (file, folder, onRefused) => upload(file, folder, { baseUrl: CHAT_BASE_URL, token, onUnauthorized, onRefused }),

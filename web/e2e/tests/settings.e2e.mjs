@@ -195,13 +195,16 @@ test("choosing an emoji stores its code as the avatar and closes the picker", as
 
 test("the arrow links go to saved chats, own agents and knowledge bases", async ({ newPage }) => {
   const page = await openSettings(newPage);
-  for (const [testId, path] of [
-    ["settings-link-saved", "/share/save"],
-    ["settings-link-agents", "/agent/custom"],
-    ["settings-link-knowledge", "/knowledge"],
+  // Signed out, the knowledge page hands over to the login page (replacing itself in the
+  // history), so either address shows the link worked and Back still returns to the settings.
+  for (const [testId, paths] of [
+    ["settings-link-saved", ["/share/save"]],
+    ["settings-link-agents", ["/agent/custom"]],
+    ["settings-link-knowledge", ["/knowledge", "/login"]],
   ]) {
+    assert.equal(await page.getByTestId(testId).getAttribute("href"), paths[0]);
     await page.getByTestId(testId).click();
-    await page.waitForURL((url) => url.pathname === path);
+    await page.waitForURL((url) => paths.includes(url.pathname));
     await page.goBack();
     await page.getByTestId("settings").waitFor();
   }
