@@ -1,7 +1,7 @@
 "use client";
 
 import { useRouter } from "next/navigation";
-import { useMemo } from "react";
+import { useEffect, useMemo, useRef } from "react";
 import { KnowledgeClient } from "@/clients/knowledge";
 import { upload, type UploadFile } from "@/clients/upload";
 import { CHAT_BASE_URL } from "@/lib/build-settings";
@@ -18,9 +18,19 @@ export interface KnowledgeAccess {
 export function useKnowledgeAccess(): KnowledgeAccess {
   const token = useAccessStore((state) => state.token);
   const router = useRouter();
+  // A refusal that arrives after the user has left the page must not pull them to the login page.
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
   return useMemo(() => {
     // Replace, not push: Back from the login page must not land on this page and bounce again.
-    const onUnauthorized = () => router.replace(Route.Login);
+    const onUnauthorized = () => {
+      if (shown.current) router.replace(Route.Login);
+    };
     return {
       client: new KnowledgeClient({ baseUrl: CHAT_BASE_URL, token, onUnauthorized }),
       upload: (file, folder, onRefused) => upload(file, folder, { baseUrl: CHAT_BASE_URL, token, onUnauthorized, onRefused }),

@@ -200,7 +200,7 @@ test("the arrow links go to saved chats, own agents and knowledge bases", async 
   for (const [testId, paths] of [
     ["settings-link-saved", ["/share/save"]],
     ["settings-link-agents", ["/agent/custom"]],
-    ["settings-link-knowledge", ["/knowledge", "/login"]],
+    ["settings-link-knowledge", ["/knowledge", "/auth/login"]],
   ]) {
     assert.equal(await page.getByTestId(testId).getAttribute("href"), paths[0]);
     await page.getByTestId(testId).click();
