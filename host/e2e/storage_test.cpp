@@ -1,5 +1,5 @@
 // The message database in the real window: a history far beyond what local storage holds
-// survives restarts, and a reply that has just finished survives the host being killed.
+// survives restarts, and a reply that has just finished survives the host being killed or closed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -203,6 +203,20 @@ TEST(messages_in_the_window, keep_a_reply_that_finished_just_before_the_host_was
   s.launch();
   expect_shown_reply(s, "Keep this answer", "Keep this answer");
   expect_finished_reply(s.eval(page("return await storedReplyTo('Keep this answer')")), "Keep this answer");
+  s.close();
+}
+
+// Closing the window the moment a reply has finished keeps that reply: the host lets the page
+// finish its writes before it takes the page down.
+TEST(messages_in_the_window, keep_a_reply_that_finished_just_before_the_window_was_closed) {
+  Session s(test_name());
+  s.launch();
+  send_and_wait_for_reply(s, "Keep this on close");
+  s.close();
+
+  s.launch();
+  expect_shown_reply(s, "Keep this on close", "Keep this on close");
+  expect_finished_reply(s.eval(page("return await storedReplyTo('Keep this on close')")), "Keep this on close");
   s.close();
 }
 

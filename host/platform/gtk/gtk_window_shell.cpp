@@ -38,6 +38,7 @@ std::unique_ptr<WindowShell> make_window_shell() { return std::make_unique<GtkWi
 
 GtkWindowShell::~GtkWindowShell() {
   if (configure_idle_) g_source_remove(configure_idle_);
+  if (close_grace_) g_source_remove(close_grace_);
   for (guint& source : signal_sources_) {
     if (source) g_source_remove(source);
     source = 0;
@@ -215,6 +216,34 @@ void GtkWindowShell::request_close() {
   if (closing_ || !window_) return;
   closing_ = true;
   if (on_close_) on_close_();
+  gtk_widget_hide(window_);
+  if (!webview_) return destroy_window();
+  // The window is gone for the user at once, but the page may still be storing a reply that
+  // has just finished: it gets a moment to finish its writes. A page that does not answer in
+  // time does not keep the program alive.
+  close_grace_ = g_timeout_add(
+      kCloseGraceMs,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<GtkWindowShell*>(data);
+        self->close_grace_ = 0;
+        self->destroy_window();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  call_script_function(
+      "const flush = window.__QUORVEL_BEFORE_CLOSE__;"
+      "if (typeof flush === 'function') await flush();"
+      "return true;",
+      // The answer may come while the webview is taken down, after this shell has gone.
+      [this, alive = std::weak_ptr<void>(alive_)](bool, std::string) {
+        if (!alive.expired()) destroy_window();
+      });
+}
+
+void GtkWindowShell::destroy_window() {
+  if (!window_) return;
+  if (close_grace_ != 0) g_source_remove(close_grace_);
+  close_grace_ = 0;
   // The webview goes with its window: nothing may reach it afterwards (a script or an answer
   // that arrives while the program ends).
   webview_ = nullptr;

@@ -1,6 +1,8 @@
 // The Linux backend: GTK 3 window, WebKitGTK 4.1 webview.
 #pragma once
 
+#include <memory>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -57,6 +59,7 @@ class GtkWindowShell final : public WindowShell {
   bool is_app_address(std::string_view uri) const;
   void notify_changed();
   void request_close();
+  void destroy_window();
 
   std::string scheme_;
   std::function<AssetAnswer(std::string_view)> serve_;
@@ -77,6 +80,11 @@ class GtkWindowShell final : public WindowShell {
   bool closing_ = false;
   guint signal_sources_[2] = {0, 0};
   guint configure_idle_ = 0;
+  // How long a closing page may take to finish its writes.
+  static constexpr guint kCloseGraceMs = 2000;
+  guint close_grace_ = 0;
+  // Expires with this shell, so late answers from the page can tell it has gone.
+  std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace quorvel::platform

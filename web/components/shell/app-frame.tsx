@@ -28,6 +28,9 @@ const STORAGE_FULL_TEXT = {
  * Wraps every page: restores the shared query cache, keeps the theme setting
  * applied to the page and, once mounted, adds the theme provider.
  */
+// Named in the host's close path too (gtk_window_shell.cpp).
+const BEFORE_CLOSE_HOOK = "__QUORVEL_BEFORE_CLOSE__";
+
 export function AppFrame({ children }: { children: ReactNode }) {
   const theme = useAppConfig((config) => config.theme);
   const mounted = useMounted();
@@ -41,9 +44,13 @@ export function AppFrame({ children }: { children: ReactNode }) {
     const onHidden = () => document.visibilityState === "hidden" && flush();
     window.addEventListener("pagehide", flush);
     document.addEventListener("visibilitychange", onHidden);
+    // The desktop host waits for this before it takes the page down on close.
+    const hook = window as { [BEFORE_CLOSE_HOOK]?: () => Promise<void> };
+    hook[BEFORE_CLOSE_HOOK] = flushMessageWrites;
     return () => {
       window.removeEventListener("pagehide", flush);
       document.removeEventListener("visibilitychange", onHidden);
+      delete hook[BEFORE_CLOSE_HOOK];
     };
   }, []);
   useEffect(() => onStorageWriteFailure(() => showToast(STORAGE_FULL_TEXT[getLang() === "cn" ? "cn" : "en"])), []);
