@@ -161,7 +161,7 @@ Status GtkWindowShell::create_window(const WindowConfig& config) {
 }
 
 void GtkWindowShell::load_url(const std::string& url) {
-  if (webview_) webkit_web_view_load_uri(webview_, url.c_str());
+  if (webview_ && !closing_) webkit_web_view_load_uri(webview_, url.c_str());
 }
 
 void GtkWindowShell::apply_state(const WindowSnapshot& state, const Rect& normal, bool keep_position) {
@@ -230,7 +230,7 @@ void GtkWindowShell::request_close() {
         return G_SOURCE_REMOVE;
       },
       this);
-  call_script_function(
+  call_in_page(
       "const flush = window.__QUORVEL_BEFORE_CLOSE__;"
       "if (typeof flush === 'function') await flush();"
       "return true;",
@@ -263,12 +263,17 @@ void GtkWindowShell::post(std::function<void()> task) {
 }
 
 void GtkWindowShell::run_script(const std::string& script) {
-  if (webview_) webkit_web_view_evaluate_javascript(webview_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (webview_ && !closing_) webkit_web_view_evaluate_javascript(webview_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkWindowShell::call_script_function(const std::string& function_body,
                                           std::function<void(bool, std::string)> done) {
-  if (!webview_) return done(false, "the window is closed");
+  // A closing page only finishes its own writes; nothing new reaches it.
+  if (!webview_ || closing_) return done(false, "the window is closed");
+  call_in_page(function_body, std::move(done));
+}
+
+void GtkWindowShell::call_in_page(const std::string& function_body, std::function<void(bool, std::string)> done) {
   using Done = std::function<void(bool, std::string)>;
   webkit_web_view_call_async_javascript_function(
       webview_, function_body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
@@ -430,7 +435,8 @@ GtkWidget* GtkWindowShell::on_create(WebKitWebView*, WebKitNavigationAction* act
 }
 
 void GtkWindowShell::notify_changed() {
-  if (on_changed_ && window_) on_changed_(snapshot());
+  // Hiding a closing window unmaps it; what was kept at the close request stays.
+  if (on_changed_ && window_ && !closing_) on_changed_(snapshot());
 }
 
 gboolean GtkWindowShell::on_configure(GtkWidget*, GdkEvent*, gpointer data) {

@@ -60,6 +60,7 @@ class GtkWindowShell final : public WindowShell {
   void notify_changed();
   void request_close();
   void destroy_window();
+  void call_in_page(const std::string& function_body, std::function<void(bool, std::string)> done);
 
   std::string scheme_;
   std::function<AssetAnswer(std::string_view)> serve_;
