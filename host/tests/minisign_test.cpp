@@ -32,8 +32,8 @@ class minisign_test : public testing::Test {
 const std::string kInstaller = std::string("MZ\x90\x00installer bytes\n", 20) + std::string(5000, '\x7f');
 
 TEST_F(minisign_test, public_key_setting_is_the_base64_of_the_key_file) {
+  // No fixed length: the key file's comment prints the key id without its leading zeros.
   const std::string setting = to_base64(release_pub_);
-  EXPECT_EQ(setting.size(), 152u) << release_pub_;
   const auto from_setting = parse_public_key(setting);
   const auto from_file = parse_public_key(release_pub_);
   ASSERT_TRUE(from_setting.key && from_file.key);
