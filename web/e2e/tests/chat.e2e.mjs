@@ -40,10 +40,13 @@ test("a new session shows the greeting; an agent with preset prompts shows them 
   const withContext = makeSession({ topic: "preset" });
   withContext.mask.context = [{ role: "system", content: "You are terse." }];
   const page = await openChat(newPage, { storage: chatStoreStorage([plain, withContext]) });
+  // A session's messages are read from the database after the view opens.
+  await messages(page).first().waitFor();
   assert.equal(await messages(page).count(), 1);
   assert.match(await messageText(page, 0), /有什么可以帮你的吗/);
   await sessionItems(page).nth(1).click();
   await page.locator(`[data-testid="chat-view"][data-session-id="${withContext.id}"]`).waitFor();
+  await messages(page).first().waitFor();
   assert.equal(await messages(page).count(), 1);
   assert.match(await messageText(page, 0), /You are terse\./);
   assert.equal(await messages(page).first().getByTestId("message-date").innerText(), "预设提示");
@@ -55,6 +58,7 @@ test("commands run with and without the colon; a wrong name is sent as a message
   await page.waitForFunction(() => document.querySelectorAll('[data-testid="chat-item"]').length === 2);
   await send(page, ":new");
   await page.waitForFunction(() => document.querySelectorAll('[data-testid="chat-item"]').length === 3);
+  await messages(page).first().waitFor();
   assert.equal(await messages(page).count(), 1, "nothing was sent, only the greeting shows");
   await send(page, "hello");
   await waitForReply(page);
