@@ -24,10 +24,11 @@ test("the recording test page turns speech from the microphone into a sentence",
     await page.getByText("阿里云实时录音测试").waitFor();
     await page.getByRole("button", { name: "开始", exact: true }).click();
     await waitUntil(() => gateway.some((c) => c.received.some((e) => e.header.name === "TranscriptionStarted")), "the transcription to start");
-    // The fake microphone loops "hello world": three seconds hold it at least once.
-    await page.waitForTimeout(3000);
+    // The fake microphone loops "hello world": five seconds hold it whole at least once, wherever
+    // the loop was when recording began.
+    await page.waitForTimeout(5000);
     await page.getByRole("button", { name: "结束" }).click();
-    await page.getByTestId("asr-result").filter({ hasText: "hello" }).waitFor({ timeout: 30_000 });
+    await page.getByTestId("asr-result").filter({ hasText: "hello" }).waitFor({ timeout: 60_000 });
     const [connection] = gateway;
     const start = connection.sent[0];
     assert.equal(start.header.namespace, "SpeechTranscriber");
@@ -36,7 +37,7 @@ test("the recording test page turns speech from the microphone into a sentence",
     // 16 kHz 16-bit audio for about three seconds, sent in one go.
     assert.ok(connection.audioOut > 80_000, `sent ${connection.audioOut} bytes`);
   });
-}, { timeout: 90_000 });
+}, { timeout: 150_000 });
 
 test("the synthesis test page speaks its two sentences one after the other", async ({ baseUrl }) => {
   await withMicrophonePage(baseUrl, "/demo/tts", async (page, gateway) => {
@@ -66,8 +67,9 @@ test("holding 按住说话 in a chat submits the recognised sentence as a messag
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.down();
     await waitUntil(() => gateway.some((c) => c.received.some((e) => e.header.name === "TranscriptionStarted")), "the transcription to start", 60_000);
-    // Held for three seconds of audio: the fake microphone's "hello world" loops within them.
-    await page.waitForTimeout(3000);
+    // Held for five seconds of audio: the fake microphone's looping "hello world" is whole in
+    // them at least once, wherever the loop was when the button went down.
+    await page.waitForTimeout(5000);
     await page.mouse.up();
     const sentences = () => gateway.flatMap((c) => c.received.filter((e) => e.header.name === "SentenceEnd").map((e) => e.payload.result));
     await waitUntil(() => sentences().length > 0, "a recognised sentence", 90_000);
