@@ -134,6 +134,7 @@ int run(platform::WindowShell& shell, const assets::AssetTable& table, const Run
   config.microphone_origin = origin;
   config.mock_capture_devices = options.mock_capture_devices;
   if (const auto created = shell.create_window(config); !created.ok()) fatal(created.error);
+  keeper.opened(kMainLabel, config.width, config.height);
   restore_main(shell, keeper);
   // Always shown, even if saved hidden: it is the only window and nothing could show it.
   shell.show();

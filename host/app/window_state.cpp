@@ -105,6 +105,11 @@ std::optional<WindowState> WindowStateKeeper::saved(std::string_view label) cons
   return it->second;
 }
 
+void WindowStateKeeper::opened(std::string_view label, int width, int height) {
+  if (current_.contains(label) || width <= 0 || height <= 0) return;
+  current_.emplace(std::string(label), saved(label).value_or(WindowState{width, height}));
+}
+
 void WindowStateKeeper::track(std::string_view label, int x, int y, int width, int height, bool maximized,
                               bool fullscreen, bool visible, bool decorated) {
   auto it = current_.find(label);

@@ -55,6 +55,11 @@ class WindowStateKeeper {
   void load();
   std::optional<WindowState> saved(std::string_view label) const;
 
+  // The window has been created at this inner size (the saved one, if any, is applied next).
+  // Until it reports a normal geometry of its own, this is the size to return to: a window
+  // manager may maximise a new window before its first normal report arrives.
+  void opened(std::string_view label, int width, int height);
+
   // Follows a window as it moves, resizes and changes state.
   void track(std::string_view label, int x, int y, int width, int height, bool maximized,
              bool fullscreen, bool visible, bool decorated);

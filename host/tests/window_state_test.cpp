@@ -31,6 +31,12 @@ class window_state_file_test : public testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  // What the next start reads for "main".
+  std::optional<WindowState> saved_for_next_start() {
+    WindowStateKeeper next(file_);
+    next.load();
+    return next.saved("main");
+  }
   fs::path dir_, file_;
 };
 
@@ -77,10 +83,7 @@ TEST_F(window_state_file_test, maximised_window_keeps_its_normal_size_and_positi
   // Maximised on a second monitor at x = 1920.
   keeper.track("main", 1920, 0, 1920, 1080, true, false, true, true);
   ASSERT_EQ(keeper.save(), std::nullopt);
-
-  WindowStateKeeper next(file_);
-  next.load();
-  const auto s = next.saved("main");
+  const auto s = saved_for_next_start();
   ASSERT_TRUE(s);
   EXPECT_TRUE(s->maximized);
   EXPECT_EQ(s->width, 1000);
@@ -111,10 +114,7 @@ TEST_F(window_state_file_test, state_change_after_its_geometry_keeps_the_normal_
     if (c.geometry_first) keeper.track("main", 0, 0, 1600, 1000, false, false, true, true);
     keeper.track("main", 0, 0, 1600, 1000, c.maximized, c.fullscreen, true, true);
     ASSERT_EQ(keeper.save(), std::nullopt);
-
-    WindowStateKeeper next(file_);
-    next.load();
-    const auto s = next.saved("main");
+    const auto s = saved_for_next_start();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->maximized, c.maximized);
     EXPECT_EQ(s->fullscreen, c.fullscreen);
@@ -123,6 +123,21 @@ TEST_F(window_state_file_test, state_change_after_its_geometry_keeps_the_normal_
     EXPECT_EQ(s->prev_x, 120);
     EXPECT_EQ(s->prev_y, 90);
   }
+}
+
+// Under load, or with a window manager that maximises new windows, the first report may
+// already be the maximised one; the size to return to is then the size the window opened at.
+TEST_F(window_state_file_test, window_maximised_before_its_first_normal_report_keeps_its_opening_size) {
+  WindowStateKeeper keeper(file_);
+  keeper.load();
+  keeper.opened("main", 960, 600);
+  keeper.track("main", 0, 0, 1600, 1000, true, false, true, true);
+  ASSERT_EQ(keeper.save(), std::nullopt);
+  const auto s = saved_for_next_start();
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->maximized);
+  EXPECT_EQ(s->width, 960);
+  EXPECT_EQ(s->height, 600);
 }
 
 TEST_F(window_state_file_test, save_mask_takes_only_the_named_aspects) {

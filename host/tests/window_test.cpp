@@ -247,22 +247,80 @@ TEST_F(host_window_test, window_saved_on_a_vanished_monitor_opens_on_screen_at_i
   close_main(*host, w);
 }
 
-// With client-side decorations the window's frame holds a title bar (and, with a compositor,
-// a shadow); the saved size must be the same inner size that the next start restores, or the
-// window grows at every start.
+// With client-side decorations (a compositing desktop, GTK_CSD=1) GTK draws the title bar and
+// a shadow inside the X window, so the window's frame is larger than its content. Closed
+// maximised, the window keeps the normal size it last had; that must be the content size the
+// next start restores, not the frame, or the window grows at every start. The test plays the
+// window manager: it marks the window maximised and normal again through _NET_WM_STATE.
 TEST_F(host_window_test, client_side_decorations_keep_the_same_size_across_starts) {
-  for (int round = 0; round < 2; ++round) {
+  x_.pose_as_compositing_desktop();
+  std::optional<Geometry> first_frame;
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("start " + std::to_string(round + 1));
     auto host = start({{"GTK_CSD", "1"}});
     const Window w = open_main(*host);
     ASSERT_NE(w, 0u);
     std::this_thread::sleep_for(1s);
+    if (first_frame) {
+      // It reopened maximised; back to its normal size.
+      x_.set_wm_state_property(w, "");
+      std::this_thread::sleep_for(1s);
+    }
+    const Geometry frame = x_.geometry(w);
+    // Otherwise GTK drew no decorations of its own and this test proves nothing.
+    ASSERT_GT(frame.width, 960);
+    ASSERT_GT(frame.height, 600);
+    if (!first_frame) first_frame = frame;
+    EXPECT_EQ(frame.width, first_frame->width);
+    EXPECT_EQ(frame.height, first_frame->height);
+    x_.set_wm_state_property(w, "maximized");
+    std::this_thread::sleep_for(500ms);
     close_main(*host, w);
     const json state = json::parse(read_text(state_file()), nullptr, false);
     ASSERT_TRUE(state.is_object()) << read_text(state_file());
+    EXPECT_EQ(state["main"]["maximized"], true);
     EXPECT_EQ(state["main"]["width"], 960);
     EXPECT_EQ(state["main"]["height"], 600);
   }
+}
+
+// A window manager may announce the maximised geometry before the state change that explains
+// it. Here the test plays that window manager for the first start: it gives the window the
+// whole screen, then marks it maximised. The normal size must stay 960 x 600, so that after a
+// restart (now under openbox) un-maximising returns to it instead of a screen-sized window.
+TEST_F(host_window_test, maximised_geometry_before_the_state_change_is_not_kept_as_the_normal_size) {
+  {
+    auto host = start();
+    const Window w = open_main(*host);
+    ASSERT_NE(w, 0u);
+    std::this_thread::sleep_for(500ms);
+    x_.move_resize(w, {0, 0, 1600, 1000});
+    for (int i = 0; i < 50 && x_.geometry(w).width != 1600; ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(x_.geometry(w).width, 1600);
+    std::this_thread::sleep_for(300ms);
+    x_.set_wm_state_property(w, "maximized");
+    std::this_thread::sleep_for(500ms);
+    close_main(*host, w);
+  }
+  const json saved = json::parse(read_text(state_file()), nullptr, false);
+  ASSERT_TRUE(saved.is_object()) << read_text(state_file());
+  EXPECT_EQ(saved["main"]["maximized"], true) << "the host never saw the state change";
+  EXPECT_EQ(saved["main"]["width"], 960);
+  EXPECT_EQ(saved["main"]["height"], 600);
+
+  HostProcess wm("/usr/bin/openbox", home_ / "wm");
+  for (int i = 0; i < 100 && !x_.window_manager_running(); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(x_.window_manager_running()) << "openbox did not start";
+  auto host = start();
+  const Window w = open_main(*host);
+  ASSERT_NE(w, 0u);
+  for (int i = 0; i < 100 && x_.geometry(w).width < 1500; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_GE(x_.geometry(w).width, 1500) << "it did not reopen maximised";
+  x_.change_wm_state(w, false, "maximized");
+  for (int i = 0; i < 100 && x_.geometry(w).width >= 1500; ++i) std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(300ms);
+  expect_size(w, 960, 600);
+  close_main(*host, w);
 }
 
 // Under a real window manager (Debian's openbox) the maximised or fullscreen geometry may

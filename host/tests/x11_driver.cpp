@@ -24,6 +24,11 @@ X11Driver::X11Driver() {
 
 X11Driver::~X11Driver() {
   if (display_) {
+    if (posing_) {
+      const Window root = DefaultRootWindow(display_);
+      XDeleteProperty(display_, root, XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False));
+      XDeleteProperty(display_, root, XInternAtom(display_, "_NET_SUPPORTED", False));
+    }
     XDestroyWindow(display_, helper_);
     XCloseDisplay(display_);
   }
@@ -94,6 +99,37 @@ void X11Driver::change_wm_state(Window w, bool add, const std::string& state) {
   event.xclient.data.l[3] = 2;  // as the pager or task bar asks on the user's behalf
   XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display_);
+}
+
+void X11Driver::set_wm_state_property(Window w, const std::string& state) {
+  std::vector<Atom> atoms;
+  if (state == "maximized") {
+    atoms = {XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+             XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+  } else if (state == "fullscreen") {
+    atoms = {XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False)};
+  }
+  XChangeProperty(display_, w, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+  XFlush(display_);
+}
+
+void X11Driver::pose_as_compositing_desktop() {
+  const Window root = DefaultRootWindow(display_);
+  const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+  XChangeProperty(display_, root, check, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&helper_), 1);
+  XChangeProperty(display_, helper_, check, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&helper_), 1);
+  const Atom supported[] = {XInternAtom(display_, "_GTK_FRAME_EXTENTS", False),
+                            XInternAtom(display_, "_NET_WM_STATE", False),
+                            XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                            XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+  XChangeProperty(display_, root, XInternAtom(display_, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(supported), 4);
+  XSetSelectionOwner(display_, XInternAtom(display_, "_NET_WM_CM_S0", False), helper_, CurrentTime);
+  XSync(display_, False);
+  posing_ = true;
 }
 
 Geometry X11Driver::geometry(Window w) {

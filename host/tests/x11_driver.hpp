@@ -36,6 +36,14 @@ class X11Driver {
   // Asks the window manager to add or remove "maximized" or "fullscreen", as its title-bar
   // buttons and menus do.
   void change_wm_state(Window w, bool add, const std::string& state);
+  // Writes the window's _NET_WM_STATE as a window manager does once it has changed the state
+  // ("maximized" or "fullscreen"; empty for a normal window). The client reads it from there.
+  void set_wm_state_property(Window w, const std::string& state);
+  // Announces a compositing desktop whose window manager draws client-side shadows (it owns
+  // _NET_WM_CM_S0 and lists _GTK_FRAME_EXTENTS as supported), as GNOME's does, without
+  // managing any window. GTK then draws its own title bar and shadow inside the X window.
+  // Undone when the driver goes.
+  void pose_as_compositing_desktop();
   // Minimises the window as the window manager's button does; whether it is shown now.
   void iconify(Window w);
   bool viewable(Window w);
@@ -55,6 +63,7 @@ class X11Driver {
 
   Display* display_ = nullptr;
   Window helper_ = 0;
+  bool posing_ = false;
 };
 
 }  // namespace quorvel::test

@@ -37,7 +37,7 @@ const char* reason_phrase(int status) {
 std::unique_ptr<WindowShell> make_window_shell() { return std::make_unique<GtkWindowShell>(); }
 
 GtkWindowShell::~GtkWindowShell() {
-  if (configure_idle_) g_source_remove(configure_idle_);
+  if (notify_idle_) g_source_remove(notify_idle_);
   if (close_grace_) g_source_remove(close_grace_);
   for (guint& source : signal_sources_) {
     if (source) g_source_remove(source);
@@ -439,21 +439,23 @@ void GtkWindowShell::notify_changed() {
   if (on_changed_ && window_ && !closing_) on_changed_(snapshot());
 }
 
+void GtkWindowShell::notify_changed_when_idle() {
+  if (notify_idle_) return;
+  notify_idle_ = g_idle_add(
+      +[](gpointer shell) -> gboolean {
+        auto* s = static_cast<GtkWindowShell*>(shell);
+        s->notify_idle_ = 0;
+        s->notify_changed();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
 gboolean GtkWindowShell::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* self = static_cast<GtkWindowShell*>(data);
   // The event measures the whole toplevel, which with client-side decorations includes the
   // title bar and the shadow. What is kept and restored is the inner size that
   // gtk_window_get_size and gtk_window_resize speak of, read once GTK has taken the event in.
-  if (!self->configure_idle_) {
-    self->configure_idle_ = g_idle_add(
-        +[](gpointer shell) -> gboolean {
-          auto* s = static_cast<GtkWindowShell*>(shell);
-          s->configure_idle_ = 0;
-          s->notify_changed();
-          return G_SOURCE_REMOVE;
-        },
-        self);
-  }
+  static_cast<GtkWindowShell*>(data)->notify_changed_when_idle();
   return FALSE;
 }
 
@@ -461,7 +463,9 @@ gboolean GtkWindowShell::on_window_state(GtkWidget*, GdkEventWindowState* event,
   auto* self = static_cast<GtkWindowShell*>(data);
   self->maximized_ = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
   self->fullscreen_ = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
-  self->notify_changed();
+  // Not now: GTK changes its client-side decorations (a maximised window has no shadow) only
+  // after this handler, so until then the inner size it reports is off by the shadow.
+  self->notify_changed_when_idle();
   return FALSE;
 }
 

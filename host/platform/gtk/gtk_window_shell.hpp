@@ -58,6 +58,8 @@ class GtkWindowShell final : public WindowShell {
   static gboolean on_quit_signal(gpointer self);
   bool is_app_address(std::string_view uri) const;
   void notify_changed();
+  // Reports the window once GTK has taken in the latest configure or state event.
+  void notify_changed_when_idle();
   void request_close();
   void destroy_window();
   void call_in_page(const std::string& function_body, std::function<void(bool, std::string)> done);
@@ -80,7 +82,7 @@ class GtkWindowShell final : public WindowShell {
   bool fullscreen_ = false;
   bool closing_ = false;
   guint signal_sources_[2] = {0, 0};
-  guint configure_idle_ = 0;
+  guint notify_idle_ = 0;
   // How long a closing page may take to finish its writes.
   static constexpr guint kCloseGraceMs = 2000;
   guint close_grace_ = 0;
