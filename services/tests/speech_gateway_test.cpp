@@ -323,6 +323,24 @@ TEST_F(SpeechGatewayTest, transcribes_spoken_english_into_a_sentence) {
   EXPECT_EQ(client.close_reason().code, websocket::close_code::normal);
 }
 
+// Recognisers are kept and reused between connections: what one conversation left in the decoder
+// must not change what the next one hears.
+TEST_F(SpeechGatewayTest, each_transcription_hears_the_same_speech_alike) {
+  const auto pcm = spoken_pcm("hello world");
+  for (int round = 1; round <= 3; ++round) {
+    auto client = connect();
+    client.send(start_transcription());
+    ASSERT_TRUE(client.read());
+    for (std::size_t at = 0; at < pcm.size(); at += 3200) client.send_binary(pcm.substr(at, 3200));
+    auto frames = client.read_until("SentenceEnd");
+    ASSERT_FALSE(frames.empty());
+    const auto end = frames.back().json();
+    ASSERT_EQ(end["header"]["name"], "SentenceEnd") << "round " << round << ": " << frames.back().data;
+    EXPECT_NE(end["payload"]["result"].get<std::string>().find("hello"), std::string::npos)
+        << "round " << round << ": " << end.dump();
+  }
+}
+
 TEST_F(SpeechGatewayTest, binary_garbage_after_the_start_is_only_noise) {
   {
     auto client = connect();

@@ -1,18 +1,27 @@
 #include "speech/transcriber.hpp"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/cmn.h>
+#include <sphinxbase/feat.h>
 
 #include <filesystem>
+#include <type_traits>
 
 namespace quorvel::services {
 
 namespace {
 
 constexpr std::int64_t kSampleRate = 16000;
+static_assert(std::is_same_v<mfcc_t, float>, "the kept cepstral mean is stored as float");
 
 }  // namespace
 
-Transcriber::Transcriber(ps_decoder_s* decoder, cmd_ln_s* config) : decoder_(decoder), config_(config) {}
+Transcriber::Transcriber(ps_decoder_s* decoder, cmd_ln_s* config) : decoder_(decoder), config_(config) {
+  if (auto* cmn = ps_get_feat(decoder_)->cmn_struct) {
+    initial_cmn_.resize(static_cast<std::size_t>(cmn->veclen));
+    cmn_live_get(cmn, initial_cmn_.data());
+  }
+}
 
 Transcriber::~Transcriber() {
   ps_free(decoder_);
@@ -48,6 +57,11 @@ Result<std::unique_ptr<Transcriber>> Transcriber::load(const std::string& model_
 
 void Transcriber::reset() {
   if (utterance_open_) ps_end_utt(decoder_);
+  // A new transcription is a new stream, perhaps from another microphone and speaker. The decoder
+  // keeps adapting its noise level and cepstral mean from what it heard, and a mean carried over
+  // from the last connection makes it mishear this one ("hello world" came out as "so will").
+  ps_start_stream(decoder_);
+  if (auto* cmn = ps_get_feat(decoder_)->cmn_struct) cmn_live_set(cmn, initial_cmn_.data());
   carry_.clear();
   in_sentence_ = false;
   samples_ = 0;

@@ -52,6 +52,7 @@ private:
 
   ps_decoder_s* decoder_;
   cmd_ln_s* config_;
+  std::vector<float> initial_cmn_;
   std::string carry_;
   bool in_sentence_ = false;
   bool utterance_open_ = false;

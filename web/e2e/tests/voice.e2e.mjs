@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "../lib/harness.mjs";
-import { launchWithMicrophone, recordGateway, spokenWav, synthesisTexts, waitUntil } from "../pages/voice.mjs";
+import { launchWithMicrophone, recognised, recordGateway, spokenWav, synthesisTexts, waitUntil } from "../pages/voice.mjs";
 
 /** A page of the app in a browser with a fake microphone; closes the browser afterwards. */
 async function withMicrophonePage(baseUrl, route, use) {
@@ -24,11 +24,17 @@ test("the recording test page turns speech from the microphone into a sentence",
     await page.getByText("阿里云实时录音测试").waitFor();
     await page.getByRole("button", { name: "开始", exact: true }).click();
     await waitUntil(() => gateway.some((c) => c.received.some((e) => e.header.name === "TranscriptionStarted")), "the transcription to start");
-    // The fake microphone loops "hello world": five seconds hold it whole at least once, wherever
-    // the loop was when recording began.
+    // The fake microphone loops "hello world" with silence around it: five seconds hold it whole
+    // at least once, wherever the loop was when recording began.
     await page.waitForTimeout(5000);
     await page.getByRole("button", { name: "结束" }).click();
-    await page.getByTestId("asr-result").filter({ hasText: "hello" }).waitFor({ timeout: 60_000 });
+    const sentences = () => recognised(gateway);
+    await waitUntil(() => sentences().some((s) => /hello/i.test(s)), "a sentence with hello", 60_000);
+    // Each sentence replaces the one before: the page ends up showing the last one.
+    await waitUntil(
+      async () => (await page.getByTestId("asr-result").textContent()) === sentences().at(-1),
+      "the last sentence to be shown",
+    );
     const [connection] = gateway;
     const start = connection.sent[0];
     assert.equal(start.header.namespace, "SpeechTranscriber");
@@ -71,9 +77,7 @@ test("holding 按住说话 in a chat submits the recognised sentence as a messag
     // them at least once, wherever the loop was when the button went down.
     await page.waitForTimeout(5000);
     await page.mouse.up();
-    const sentences = () => gateway.flatMap((c) => c.received.filter((e) => e.header.name === "SentenceEnd").map((e) => e.payload.result));
-    await waitUntil(() => sentences().length > 0, "a recognised sentence", 90_000);
-    assert.match(sentences().join(" "), /hello/i);
+    await waitUntil(() => recognised(gateway).some((s) => /hello/i.test(s)), "a sentence with hello", 90_000);
     // The sentence is sent like typed text: it is the user's message, and a reply follows.
     const question = page.locator('[data-testid="chat-message"][data-role="user"]');
     await question.filter({ hasText: /hello/i }).first().waitFor({ timeout: 60_000 });
