@@ -6,7 +6,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ChatDataClient } from "@/clients/chat-data";
 import { makeQueryClient } from "@/clients/query-client";
 import { makeEmptySession, makeMessage, type ChatSession } from "@/lib/records";
-import { appendMessages, replaceSessionMessages, setChatEnvironment, useChatStore } from "@/stores/chat";
+import { appendMessages, cachedMessages, closeMessageDb, replaceSessionMessages, setChatEnvironment, useChatStore } from "@/stores/chat";
+import { MessageDb } from "@/stores/chat/message-db";
 import { unfinishedInputKey } from "@/stores/keys";
 import { ChatView } from "./chat-view";
 
@@ -21,6 +22,7 @@ HTMLElement.prototype.scrollTo ??= () => {};
 const store = () => useChatStore.getState();
 const session = (id: string): ChatSession => ({ ...makeEmptySession(), id, topic: id });
 let restore: () => void;
+let queryClient: ReturnType<typeof makeQueryClient>;
 
 function CurrentChat() {
   const current = useChatStore((state) => state.sessions[state.currentSessionIndex]);
@@ -37,8 +39,9 @@ async function typeAndEnter(text: string) {
 beforeEach(() => {
   localStorage.clear();
   // Signed out, with no service: the commands here only move between local sessions.
+  queryClient = makeQueryClient();
   restore = setChatEnvironment({
-    data: new ChatDataClient({ baseUrl: "http://127.0.0.1:9/quorvel", queryClient: makeQueryClient(), token: () => "" }),
+    data: new ChatDataClient({ baseUrl: "http://127.0.0.1:9/quorvel", queryClient, token: () => "" }),
     showToast: () => {},
   });
   useChatStore.setState({ sessions: [session("a"), session("b"), session("c")], currentSessionIndex: 1 });
@@ -95,5 +98,30 @@ describe("messages that arrive after the view opened", () => {
     await act(() => appendMessages("b", numbered(2, 101)));
     await waitFor(() => expect(windowStart()).toBe("88"), PATIENCE);
     await waitFor(() => expect(lastBody()).toContain("message 102"), PATIENCE);
+  }, 40_000);
+
+  it("show a stored session's newest page before the whole list is read, and keep it drawn when the rest arrives", async () => {
+    await replaceSessionMessages("b", numbered(100));
+    await closeMessageDb();
+    queryClient.clear();
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const load = MessageDb.prototype.load;
+    vi.spyOn(MessageDb.prototype, "load").mockImplementation(async function (this: MessageDb, id: string) {
+      await held;
+      return load.call(this, id);
+    });
+
+    render(<CurrentChat />);
+    await waitFor(() => expect(lastBody()).toContain("message 100"), { timeout: 20_000 });
+    expect(windowStart()).toBe("86");
+    expect(screen.getByTestId("chat-subtitle").textContent).toContain("100");
+    const newest = screen.getAllByTestId("chat-message").at(-1);
+
+    release();
+    await waitFor(() => expect(cachedMessages("b")).toHaveLength(100), PATIENCE);
+    expect(windowStart()).toBe("86");
+    expect(screen.getAllByTestId("chat-message").at(-1)).toBe(newest);
+    expect(screen.getAllByTestId("chat-message")).toHaveLength(15);
   }, 40_000);
 });

@@ -51,7 +51,7 @@ export function ChatView({ session }: { session: ChatSession }) {
   const submitKey = useAppConfig((config) => config.submitKey);
   const userAvatar = useAppConfig((config) => config.avatar);
   const sendPreviewBubble = useAppConfig((config) => config.sendPreviewBubble);
-  const { messages, loading } = useChatMessages(session);
+  const { messages, loading, skipped } = useChatMessages(session);
   const commands = useChatCommands();
   const inputRef = useRef<ChatInputHandle>(null);
   const mounted = useRef(true);
@@ -61,7 +61,7 @@ export function ChatView({ session }: { session: ChatSession }) {
 
   const forgetDraft = useDraft(session.id, input, setInput);
 
-  const { items, contextCount } = useMemo(
+  const { items, contextCount, headCount } = useMemo(
     () =>
       buildRenderList({
         context: session.mask?.context ?? [],
@@ -75,7 +75,8 @@ export function ChatView({ session }: { session: ChatSession }) {
     [session.mask, messages, sending, input, sendPreviewBubble],
   );
   const sessionMessageIds = useMemo(() => new Set(messages.map((m) => m.id)), [messages]);
-  const view = useMessageWindow(items.length, narrowScreen);
+  // The window counts the older messages not read yet, so it stays put when they arrive.
+  const view = useMessageWindow(items.length + skipped, narrowScreen);
 
   useEffect(() => {
     mounted.current = true;
@@ -135,7 +136,7 @@ export function ChatView({ session }: { session: ChatSession }) {
     <div className="flex h-full min-h-0 w-full flex-col" data-testid="chat-view" data-session-id={session.id}>
       <ChatHeader
         topic={session.topic}
-        messageCount={messages.length}
+        messageCount={skipped + messages.length}
         contextCount={session.mask?.context?.length ?? 0}
         narrowScreen={narrowScreen}
         atBottom={view.atBottom}
@@ -151,6 +152,8 @@ export function ChatView({ session }: { session: ChatSession }) {
         <MessageList
           ref={view.listRef}
           items={items}
+          headCount={headCount}
+          skipped={skipped}
           contextCount={contextCount}
           windowStart={view.windowStart}
           sessionId={session.id}

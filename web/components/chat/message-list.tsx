@@ -9,6 +9,10 @@ import { MessageItem } from "./message-item";
 
 export interface MessageListProps {
   items: ChatMessage[];
+  /** How many items come before the messages (preset prompts or the greeting). */
+  headCount: number;
+  /** How many of the session's older messages are not read yet: they sit between the head and `items`' messages. */
+  skipped: number;
   contextCount: number;
   windowStart: number;
   sessionId: string;
@@ -30,10 +34,21 @@ export interface MessageListProps {
   onMouseDown: () => void;
 }
 
+/** The items at positions [from, to) of the whole list, with their positions; those not read yet are left out. */
+function drawnItems(items: ChatMessage[], from: number, to: number, headCount: number, skipped: number): [number, ChatMessage][] {
+  const drawn: [number, ChatMessage][] = [];
+  for (let position = from; position < to; position++) {
+    if (position < headCount) drawn.push([position, items[position]]);
+    else if (position >= headCount + skipped) drawn.push([position, items[position - skipped]]);
+  }
+  return drawn;
+}
+
 /** The scrolling list of the drawn window of messages, with the context divider and the examples. */
 export const MessageList = forwardRef<HTMLDivElement, MessageListProps>(function MessageList(props, ref) {
   const { items, contextCount, windowStart, sessionId, setInput, openSessionSettings } = props;
-  const [from, to] = drawnRange(windowStart, items.length);
+  const [from, to] = drawnRange(windowStart, items.length + props.skipped);
+  const drawn = drawnItems(items, from, to, props.headCount, props.skipped);
   const divider = clearDividerPosition(contextCount, props.clearContextIndex);
   const stableSetInput = useCallback((text: string, onlyIfEmpty: boolean) => setInput(text, onlyIfEmpty), [setInput]);
 
@@ -48,8 +63,7 @@ export const MessageList = forwardRef<HTMLDivElement, MessageListProps>(function
       onMouseDown={props.onMouseDown}
     >
       <div className="flex flex-col gap-4">
-        {items.slice(from, to).map((message, offset) => {
-          const position = from + offset;
+        {drawn.map(([position, message]) => {
           return (
             <Fragment key={message.id}>
               <MessageItem

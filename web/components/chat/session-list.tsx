@@ -107,10 +107,12 @@ export function SessionList({ narrow, narrowScreen }: { narrow: boolean; narrowS
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 5 } }));
   const onSelect = useCallback(
     (index: number) => {
-      router.push("/chat");
+      // Already on the chat: a navigation to the same page would fetch and redraw the page
+      // for nothing, before the session could open.
+      if (pathname !== "/chat") router.push("/chat");
       useChatStore.getState().selectSession(index);
     },
-    [router],
+    [router, pathname],
   );
 
   if (loading) return <div className="p-3 text-center opacity-60" data-testid="chat-list-loading">...</div>;

@@ -7,14 +7,23 @@ import { useSessionMessages } from "@/stores/chat/message-hooks";
 
 const NO_MESSAGES: ChatMessage[] = [];
 
+export interface ChatMessagesView {
+  /** The whole list, or its newest part while the rest is read. */
+  messages: ChatMessage[];
+  /** Nothing is read yet: the loading view shows. */
+  loading: boolean;
+  /** How many older messages are not in `messages` yet. */
+  skipped: number;
+}
+
 /**
- * The session's messages as the message owner holds them (empty, with `loading` set, until
- * they have been read from the database). Replies left unfinished are repaired on the way.
+ * The session's messages as the message owner holds them (the newest first while the whole
+ * list is read from the database). Replies left unfinished are repaired once it is whole.
  */
-export function useChatMessages(session: Pick<ChatSession, "id">): { messages: ChatMessage[]; loading: boolean } {
-  const data = useSessionMessages(session.id);
+export function useChatMessages(session: Pick<ChatSession, "id">): ChatMessagesView {
+  const { messages, complete, skipped } = useSessionMessages(session.id);
   useEffect(() => {
-    if (data) repairSessionMessages(session.id);
-  }, [data, session.id]);
-  return { messages: data ?? NO_MESSAGES, loading: data === undefined };
+    if (complete) repairSessionMessages(session.id);
+  }, [complete, messages, session.id]);
+  return { messages: messages ?? NO_MESSAGES, loading: messages === undefined, skipped };
 }

@@ -23,12 +23,15 @@ const DAY_MS = 86_400_000;
 const windowStart = (page) => list(page).getAttribute("data-window-start");
 const chatShows = (page, sessionId) => page.locator(`[data-testid="chat-view"][data-session-id="${sessionId}"]`).waitFor();
 
-/** Writes rows into the message database as the app stores them (creating it when needed). */
+/**
+ * Writes rows into the message database as the app stores them (creating it in its first
+ * form when needed; the app then upgrades it).
+ */
 async function seedMessageDb(page, sessionId, count, body) {
   await page.evaluate(
     async ({ sessionId, count, body }) => {
       const db = await new Promise((resolve, reject) => {
-        const open = indexedDB.open("quorvel", 1);
+        const open = indexedDB.open("quorvel");
         open.onupgradeneeded = () => {
           open.result.createObjectStore("messages", { keyPath: ["sessionId", "id"] }).createIndex("by-session", "sessionId");
           open.result.createObjectStore("meta");

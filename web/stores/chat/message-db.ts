@@ -6,11 +6,15 @@ import type { ChatMessage } from "@/lib/records";
 
 export const MESSAGE_DB_NAME = "quorvel";
 /** Raise it, and add a step to `upgrade`, whenever the stores or indexes change. */
-export const MESSAGE_DB_VERSION = 1;
+export const MESSAGE_DB_VERSION = 2;
 
 const MESSAGES = "messages";
 const META = "meta";
 const BY_SESSION = "by-session";
+/** Version 2: a session's messages in their order, so its newest can be read alone. */
+const BY_SESSION_ORDER = "by-session-order";
+
+const sessionRange = (sessionId: string) => IDBKeyRange.bound([sessionId, -Infinity], [sessionId, Infinity]);
 
 /** One message as stored: its session, its place in the session and the message itself. */
 export interface StoredMessage {
@@ -21,12 +25,13 @@ export interface StoredMessage {
   message: ChatMessage;
 }
 
-function upgrade(db: IDBDatabase, oldVersion: number) {
+function upgrade(db: IDBDatabase, oldVersion: number, tx: IDBTransaction) {
   if (oldVersion < 1) {
     const messages = db.createObjectStore(MESSAGES, { keyPath: ["sessionId", "id"] });
     messages.createIndex(BY_SESSION, "sessionId");
     db.createObjectStore(META);
   }
+  if (oldVersion < 2) tx.objectStore(MESSAGES).createIndex(BY_SESSION_ORDER, ["sessionId", "order"]);
 }
 
 function request<T>(req: IDBRequest<T>): Promise<T> {
@@ -51,8 +56,26 @@ export class MessageDb {
   /** The stored messages of a session, in order. */
   async load(sessionId: string): Promise<StoredMessage[]> {
     const tx = this.db.transaction(MESSAGES, "readonly");
-    const rows = await request(tx.objectStore(MESSAGES).index(BY_SESSION).getAll(IDBKeyRange.only(sessionId)));
-    return (rows as StoredMessage[]).sort((a, b) => a.order - b.order);
+    return (await request(tx.objectStore(MESSAGES).index(BY_SESSION_ORDER).getAll(sessionRange(sessionId)))) as StoredMessage[];
+  }
+
+  /** The newest `limit` messages of a session, in order, and how many it holds in all. */
+  async newest(sessionId: string, limit: number): Promise<{ rows: StoredMessage[]; total: number }> {
+    const tx = this.db.transaction(MESSAGES, "readonly");
+    const index = tx.objectStore(MESSAGES).index(BY_SESSION_ORDER);
+    const counted = request(index.count(sessionRange(sessionId)));
+    const rows: StoredMessage[] = [];
+    await new Promise<void>((resolve, reject) => {
+      const cursor = index.openCursor(sessionRange(sessionId), "prev");
+      cursor.onsuccess = () => {
+        const at = cursor.result;
+        if (!at || rows.length >= limit) return resolve();
+        rows.push(at.value as StoredMessage);
+        at.continue();
+      };
+      cursor.onerror = () => reject(cursor.error);
+    });
+    return { rows: rows.reverse(), total: await counted };
   }
 
   count(sessionId: string): Promise<number> {
@@ -119,7 +142,7 @@ export function openMessageDb(factory: IDBFactory | undefined = globalThis.index
       reject(error);
       return;
     }
-    req.onupgradeneeded = (event) => upgrade(req.result, event.oldVersion);
+    req.onupgradeneeded = (event) => upgrade(req.result, event.oldVersion, req.transaction!);
     req.onsuccess = () => {
       const db = req.result;
       // Another page with a newer build wants to upgrade: step aside rather than block it.

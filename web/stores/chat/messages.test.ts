@@ -5,12 +5,13 @@ import { setToken, setUpChatService } from "@/stores/chat-service.fixture";
 import { makeMessage, type ChatMessage } from "@/lib/records";
 import Locale from "@/locales";
 import { setChatEnvironment } from "./environment";
-import { MessageDb, openMessageDb } from "./message-db";
+import { MESSAGE_DB_NAME, MessageDb, openMessageDb } from "./message-db";
 import {
   appendMessages,
   cachedMessages,
   closeMessageDb,
   flushMessageWrites,
+  loadNewestMessages,
   loadSessionMessages,
   refreshFromService,
   removeMessages,
@@ -112,6 +113,60 @@ describe("the messages of a session", () => {
     refuse.mockRestore();
     await flushMessageWrites();
     expect(await stored()).toEqual(["first", "second"]);
+  });
+});
+
+describe("a long session read newest first", () => {
+  /** A database of the first schema (no order index) holding `count` messages of "s1", stored out of order. */
+  async function firstSchemaDatabase(count: number) {
+    const db = await new Promise<IDBDatabase>((resolve, reject) => {
+      const req = indexedDB.open(MESSAGE_DB_NAME, 1);
+      req.onupgradeneeded = () => {
+        req.result.createObjectStore("messages", { keyPath: ["sessionId", "id"] }).createIndex("by-session", "sessionId");
+        req.result.createObjectStore("meta");
+      };
+      req.onsuccess = () => resolve(req.result);
+      req.onerror = () => reject(req.error);
+    });
+    const tx = db.transaction("messages", "readwrite");
+    // Ids that sort against their order, and gaps left by deleted messages.
+    for (let i = count - 1; i >= 0; i--) {
+      tx.objectStore("messages").put({ sessionId: "s1", id: `id-${count - i}`, order: i * 3, message: message(`id-${count - i}`, `m${i}`) });
+    }
+    tx.objectStore("messages").put({ sessionId: "s2", id: "other", order: 1000, message: message("other") });
+    await new Promise((resolve) => (tx.oncomplete = resolve));
+    db.close();
+  }
+  const expected = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => `m${from + i}`);
+
+  it("gives the newest page of a database made before the order index, then the whole list in order", async () => {
+    await firstSchemaDatabase(40);
+    const page = await loadNewestMessages("s1", 30);
+    expect(page?.total).toBe(40);
+    expect(contents(page?.messages)).toEqual(expected(10, 40));
+    expect(cachedMessages("s1")).toBeUndefined();
+    expect(contents(await loadSessionMessages("s1"))).toEqual(expected(0, 40));
+    // The newest part read ahead and the whole list agree, and the next message goes last.
+    await appendMessages("s1", [message("new", "m40")], { sync: false });
+    await flushMessageWrites();
+    expect(await stored()).toEqual(expected(0, 41));
+  });
+
+  it("loads a session no longer than the page as a whole, and reads nothing ahead of a loaded one", async () => {
+    await firstSchemaDatabase(12);
+    expect(await loadNewestMessages("s1", 30)).toBeUndefined();
+    expect(contents(cachedMessages("s1"))).toEqual(expected(0, 12));
+    await appendMessages("s1", [message("new", "m12")], { sync: false });
+    expect(await loadNewestMessages("s1", 5)).toBeUndefined();
+    expect(contents(cachedMessages("s1"))).toEqual(expected(0, 13));
+  });
+
+  it("keeps a change made while the newest page was read", async () => {
+    await firstSchemaDatabase(40);
+    const reading = loadNewestMessages("s1", 30);
+    await appendMessages("s1", [message("new", "m40")], { sync: false });
+    expect(await reading).toBeUndefined();
+    expect(contents(await loadSessionMessages("s1"))).toEqual(expected(0, 41));
   });
 });
 

@@ -31,6 +31,8 @@ let ready: Promise<void> = Promise.resolve();
 const orders = new Map<string, Map<string, number>>();
 const nextOrders = new Map<string, number>();
 const loads = new Map<string, Promise<ChatMessage[]>>();
+/** Per session: the newest messages read ahead of the whole list, and the version they saw. */
+const newestPages = new Map<string, { version: number; messages: ChatMessage[] }>();
 /** Per session: counts local changes, so a service answer that raced one is not taken. */
 const versions = new Map<string, number>();
 const pending = new Map<string, PendingWrites>();
@@ -97,6 +99,7 @@ function forget() {
   orders.clear();
   nextOrders.clear();
   loads.clear();
+  newestPages.clear();
   versions.clear();
   pending.clear();
   chains.clear();
@@ -136,13 +139,55 @@ async function readStored(sessionId: string): Promise<ChatMessage[]> {
       console.error("[MessageDb] reading a session's messages failed", error);
     }
   }
-  // A change made while the rows were read is already in the cache and wins.
+  return takeRows(sessionId, rows);
+}
+
+/** The rows read become the session's list, unless a change made while they were read is already there. */
+function takeRows(sessionId: string, rows: StoredMessage[]): ChatMessage[] {
   const cached = cachedMessages(sessionId);
   if (cached) return cached;
+  // The newest ones may already be drawn from an earlier read: keep those objects when
+  // nothing changed in between, so the view need not draw them again.
+  const early = newestPages.get(sessionId);
+  newestPages.delete(sessionId);
+  const drawn = early && early.version === (versions.get(sessionId) ?? 0) ? new Map(early.messages.map((m) => [m.id, m])) : undefined;
   setOrders(sessionId, rows);
-  const list = rows.map((row) => row.message);
+  const list = rows.map((row) => drawn?.get(row.id) ?? row.message);
   cache().setQueryData(chatMessagesKey(sessionId), list);
   return list;
+}
+
+/** The newest messages of a session not loaded yet, and how many it holds in all. */
+export interface NewestMessages {
+  messages: ChatMessage[];
+  total: number;
+}
+
+/**
+ * Reads the newest `limit` messages of a session whose list is not loaded, so a view can
+ * draw them before the whole list is read. Undefined when the list is loaded (now or by
+ * this read, when the session holds no more than `limit`) or cannot be read ahead.
+ */
+export async function loadNewestMessages(sessionId: string, limit: number): Promise<NewestMessages | undefined> {
+  if (cachedMessages(sessionId)) return undefined;
+  const open = await db();
+  if (!open) return undefined;
+  const version = versions.get(sessionId) ?? 0;
+  let page: { rows: StoredMessage[]; total: number };
+  try {
+    page = await open.newest(sessionId, limit);
+  } catch (error) {
+    console.error("[MessageDb] reading a session's newest messages failed", error);
+    return undefined;
+  }
+  if (cachedMessages(sessionId) || (versions.get(sessionId) ?? 0) !== version) return undefined;
+  if (page.rows.length >= page.total) {
+    takeRows(sessionId, page.rows);
+    return undefined;
+  }
+  const messages = page.rows.map((row) => row.message);
+  newestPages.set(sessionId, { version, messages });
+  return { messages, total: page.total };
 }
 
 /** How many messages a session holds, without loading their bodies when they are not loaded. */

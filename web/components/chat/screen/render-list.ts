@@ -14,6 +14,8 @@ export interface RenderList {
   items: ChatMessage[];
   /** How many items at the start are the agent's preset prompts. */
   contextCount: number;
+  /** How many items come before the messages (preset prompts or the greeting). */
+  headCount: number;
 }
 
 /** The text of the assistant bubble shown while a send is being handed over. */
@@ -33,6 +35,7 @@ export function buildRenderList(input: RenderListInput): RenderList {
   if (context.length === 0 && (!first || messageText(first) !== messageText(input.greeting))) {
     items.push({ ...input.greeting });
   }
+  const headCount = items.length;
   items.push(...input.messages);
   if (input.sending) {
     items.push({ ...makeMessage({ role: "assistant", content: SENDING_PREVIEW_TEXT, preview: true }), id: ASSISTANT_PREVIEW_ID });
@@ -40,7 +43,7 @@ export function buildRenderList(input: RenderListInput): RenderList {
   if (input.inputText.length > 0 && input.sendPreviewBubble) {
     items.push({ ...makeMessage({ role: "user", content: input.inputText, preview: true }), id: USER_PREVIEW_ID });
   }
-  return { items, contextCount: context.length };
+  return { items, contextCount: context.length, headCount };
 }
 
 /** Whether the item at `position` gets the hover actions (stop, or retry, delete, pin, copy). */
