@@ -81,8 +81,8 @@ async function runTest(browser, backend, t) {
   const pageErrors = [];
   const foreignRequests = [];
   // Chinese is the interface's base language, so tests see it unless they ask for another.
-  const newPage = async ({ width = 1280, height = 800, locale = "zh-CN", storage = {}, path: route } = {}) => {
-    const context = await browser.newContext({ viewport: { width, height }, locale });
+  const newPage = async ({ width = 1280, height = 800, scale = 1, locale = "zh-CN", storage = {}, path: route } = {}) => {
+    const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale, locale });
     contexts.push(context);
     context.on("request", (request) => {
       if (isForeign(request.url())) foreignRequests.push(request.url());

@@ -123,3 +123,56 @@ test("the picture format downloads a PNG of the card, without the pictures it ca
   assert.ok(inkShare(png, { bottom: messagesTop }) > 0.01, "the header is drawn");
   assert.ok(inkShare(png, { top: messagesTop, bottom: png.height }) > 0.003, "the messages are drawn");
 });
+
+/** The rows of one colour in a column of the picture, as [first, last] around row `y`. */
+function colourRun(png, x, y) {
+  const at = (row) => png.pixels.subarray((row * png.width + x) * 4, (row * png.width + x) * 4 + 3).join(",");
+  const colour = at(y);
+  let first = y;
+  let last = y;
+  while (first > 0 && at(first - 1) === colour) first--;
+  while (last < png.height - 1 && at(last + 1) === colour) last++;
+  return { colour, first, last };
+}
+
+test("a conversation taller than one canvas at a pixel ratio of 2 is one PNG, its bands joined without a seam", async ({ newPage }) => {
+  const date = new Date().toLocaleString();
+  const lines = (i) => Array.from({ length: 70 }, (_, k) => `line ${k + 1} of message ${i + 1}`).join("\n");
+  const messages = Array.from({ length: 14 }, (_, i) => ({ id: `t${i}`, date, role: i % 2 === 0 ? "user" : "assistant", content: lines(i) }));
+  const page = await openChat(newPage, { scale: 2, storage: chatStoreStorage([makeSession({ topic: "长对话", messages })]) });
+  const exporter = await openExporter(page);
+  await exporter.getByRole("tab", { name: /预览/ }).click();
+  await page.waitForFunction(() => {
+    const node = document.querySelector("[data-testid=export-card]");
+    return node?.querySelectorAll(".markdown-body").length === 14 && !node.querySelector("[data-testid=markdown-loading]");
+  });
+  const card = await exporter.getByTestId("export-card").evaluate((node) => {
+    const origin = node.getBoundingClientRect();
+    const bubbles = [...node.lastElementChild.children].map((row) => {
+      const box = row.lastElementChild.getBoundingClientRect();
+      return { left: box.left - origin.left, top: box.top - origin.top, bottom: box.bottom - origin.top, colour: getComputedStyle(row.lastElementChild).backgroundColor };
+    });
+    return { width: node.offsetWidth, height: node.offsetHeight, ratio: window.devicePixelRatio, bubbles };
+  });
+  assert.equal(card.ratio, 2);
+  assert.ok(card.height * card.ratio > 32_767, `the card (${card.height} px) must be taller than Chromium's largest canvas`);
+
+  const downloading = page.waitForEvent("download", { timeout: 120_000 });
+  await exporter.getByTestId("export-picture-download").click();
+  const png = decodePng(readFileSync(await (await downloading).path()));
+  assert.equal(png.width, Math.round(card.width * 2));
+  assert.equal(png.height, Math.round(card.height * 2));
+
+  // Every bubble sits where the page drew it, in its own colour, down to the last band: a band
+  // drawn at the wrong height, or left blank, moves or loses a bubble's edges.
+  const rgb = (css) => css.match(/\d+/g).slice(0, 3).join(",");
+  for (const [i, bubble] of card.bubbles.entries()) {
+    const x = Math.round((bubble.left + 10) * 2);
+    const run = colourRun(png, x, Math.round(((bubble.top + bubble.bottom) / 2) * 2));
+    assert.equal(run.colour, rgb(bubble.colour), `bubble ${i + 1}'s colour`);
+    assert.ok(Math.abs(run.first - bubble.top * 2) <= 2 && Math.abs(run.last + 1 - bubble.bottom * 2) <= 2,
+      `bubble ${i + 1} spans rows ${run.first}-${run.last}, the page drew it at ${bubble.top * 2}-${bubble.bottom * 2}`);
+    const text = { left: x + 4, right: x + 200, top: Math.round(bubble.top * 2) + 20, bottom: Math.round(bubble.bottom * 2) - 20 };
+    assert.ok(inkShare(png, text) > 0.02, `bubble ${i + 1} has its text`);
+  }
+}, { timeout: 180_000 });
