@@ -1,14 +1,25 @@
 // @vitest-environment jsdom
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { ChatDataClient } from "@/clients/chat-data";
-import { CompletionServer } from "@/clients/chat/completion-server.fixture";
+import { CompletionServer, done, json, piece, sse, type Recorded, type Script } from "@/clients/chat/completion-server.fixture";
 import { makeQueryClient } from "@/clients/query-client";
 import { makeEmptySession, makeMessage, type ChatSession } from "@/lib/records";
 import Locale from "@/locales";
 import { currentToken, useAccessStore } from "@/stores/access";
 import { unfinishedInputKey } from "@/stores/keys";
 import { showToast } from "@/components/ui/toast";
-import { DELETE_UNDO_MS, loadSessionMessages, replaceSessionMessages, setCachedMessages, setChatEnvironment, useChatStore } from "./index";
+import { useAppConfig } from "@/stores/config";
+import {
+  cachedMessages,
+  DELETE_UNDO_MS,
+  loadSessionMessages,
+  replaceSessionMessages,
+  setCachedMessages,
+  setChatEnvironment,
+  useChatStore,
+} from "./index";
+import { chatControllers } from "./send/controllers";
+import { onUserInput } from "./send";
 import { openMessageDb } from "./message-db";
 
 // Generous: the machines that run these are often busy, and a wait ends as soon as it holds.
@@ -43,11 +54,13 @@ beforeEach(() => {
   server.reset();
   restoreEnvironment = setChatEnvironment({
     data: new ChatDataClient({ baseUrl: server.baseUrl, queryClient: makeQueryClient(), token: currentToken }),
+    models: { baseUrl: server.baseUrl },
     showToast,
   });
   useAccessStore.getState().update((a) => void (a.token = "tok"));
 });
 afterEach(async () => {
+  chatControllers.stopAll();
   vi.useRealTimers();
   vi.restoreAllMocks();
   await server.idle();
@@ -188,5 +201,98 @@ describe("the messages of a deleted session", () => {
     await pressUndo();
     await vi.waitFor(async () => expect(await storedCount("id-b")).toBe(2), PATIENCE);
     expect((await loadSessionMessages("id-b")).map((m) => m.content)).toEqual(["q", "a"]);
+  });
+});
+
+describe("a deleted session whose requests are still running while the undo is offered", () => {
+  const isTitle = (r: Recorded) => r.body?.messages?.at(-1)?.content === Locale.Store.Prompt.Topic;
+  /** Stored contents of the session, read by a connection of its own. */
+  async function storedContents(sessionId: string): Promise<unknown[]> {
+    const db = await openMessageDb();
+    try {
+      return (await db.load(sessionId)).map((row) => row.message.content);
+    } finally {
+      db.close();
+    }
+  }
+  /** What the service was told about the session after it was deleted there, in order. */
+  const afterDelete = (sessionId: string) => {
+    const requests = server.dataRequests();
+    const deleted = requests.findIndex((r) => r.method === "DELETE" && r.path.endsWith(`/deleteChatSession/${sessionId}`));
+    return requests
+      .slice(deleted + 1)
+      .filter((r) => r.body?.id === sessionId || r.body?.sessionId === sessionId)
+      .map((r) => r.path.replace("/api/chat/data", ""));
+  };
+  const reply = () => cachedMessages("id-b")?.at(-1);
+  const long = "a long enough answer ".repeat(10);
+
+  beforeEach(() => {
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    useChatStore.setState({ sessions: named("a", "b"), currentSessionIndex: 1 });
+    useAppConfig.getState().update((c) => void (c.enableAutoGenerateTitle = true));
+  });
+
+  it.each([
+    ["undone: the session comes back with the whole reply, stored and on the service", true],
+    ["left deleted: the reply is stored nowhere, here or on the service", false],
+  ])("a reply that finishes after the delete, %s", async (_name, undone) => {
+    const chat: Script = sse(piece("half"), { wait: 400 }, piece(` ${long}`), done);
+    server.script((r) => (isTitle(r) ? json({ content: "A title" }) : chat));
+    await onUserInput("a question");
+    await vi.waitFor(() => expect(reply()?.content).toBe("half"), PATIENCE);
+
+    await deleteAt(1);
+    await vi.waitFor(() => expect(reply()?.streaming).toBe(false), PATIENCE);
+    expect(reply()?.content).toBe(`half ${long}`);
+    await server.idle();
+    expect(await storedContents("id-b")).toEqual([]);
+    expect(afterDelete("id-b")).toEqual([]);
+    expect(topics()).toEqual(["a"]);
+
+    if (!undone) return;
+    await pressUndo();
+    await vi.waitFor(async () => expect(await storedContents("id-b")).toEqual(["a question", `half ${long}`]), PATIENCE);
+    expect(topics()).toEqual(["a", "b"]);
+    await vi.waitFor(() => expect(afterDelete("id-b")).toEqual(["/saveChatSession", "/saveChatMessage", "/saveChatMessage"]), PATIENCE);
+    const saved = server.dataRequests().filter((r) => r.path.endsWith("/saveChatMessage") && r.body?.role === "assistant");
+    expect(saved.at(-1)?.body).toMatchObject({ content: `half ${long}`, sessionId: "id-b" });
+  });
+
+  it("a reply still streaming when the undo runs out is stopped, and nothing of it stays", async () => {
+    server.script(sse(piece("half"), { wait: 60_000 }, piece(" never sent"), done));
+    await onUserInput("a question");
+    await vi.waitFor(() => expect(reply()?.content).toBe("half"), PATIENCE);
+    const request = server.completions()[0];
+
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    store().deleteSession(1);
+    await vi.waitFor(async () => expect(await storedContents("id-b")).toEqual([]), PATIENCE);
+    vi.advanceTimersByTime(DELETE_UNDO_MS + 1000);
+    vi.useRealTimers();
+
+    await request.closed;
+    await vi.waitFor(() => expect(chatControllers.hasPending()).toBe(false), PATIENCE);
+    expect(cachedMessages("id-b")).toBeUndefined();
+    expect(await storedContents("id-b")).toEqual([]);
+    expect(afterDelete("id-b")).toEqual([]);
+  });
+
+  it("a title that arrives after the delete neither brings the session back nor reaches the service", async () => {
+    const slowTitle: Script = { contentType: "application/json", steps: [{ wait: 300 }, { raw: JSON.stringify({ content: "A title" }) }] };
+    server.script((r) => (isTitle(r) ? slowTitle : sse(piece(long), done)));
+    store().updateSession("id-b", (s) => void (s.topic = Locale.Store.DefaultTopic), false);
+    await onUserInput("a question");
+    await vi.waitFor(() => expect(server.completions().some(isTitle)).toBe(true), PATIENCE);
+
+    await deleteAt(1);
+    await server.idle();
+    expect(topics()).toEqual(["a"]);
+    expect(afterDelete("id-b")).toEqual([]);
+
+    await pressUndo();
+    expect(store().sessions.map((s) => s.id)).toEqual(["id-a", "id-b"]);
+    await vi.waitFor(async () => expect(await storedContents("id-b")).toEqual(["a question", long]), PATIENCE);
   });
 });

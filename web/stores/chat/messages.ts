@@ -237,9 +237,14 @@ export async function appendMessages(sessionId: string, messages: ChatMessage[],
   await loadSessionMessages(sessionId);
   setList(sessionId, (list) => [...list, ...messages]);
   queueWrite(sessionId, messages.map((message) => row(sessionId, message)), [], 0);
-  if (options.sync !== false) {
-    for (const message of messages) void chatEnvironment().data.saveMessage({ ...message, sessionId });
-  }
+  if (options.sync !== false) saveOnService(sessionId, messages);
+}
+
+// A session deleted while its undo is offered is gone from the service: a message saved
+// there now would outlive the delete. The undo saves the session's messages as they are then.
+function saveOnService(sessionId: string, messages: ChatMessage[]) {
+  if (setAside.has(sessionId)) return;
+  for (const message of messages) void chatEnvironment().data.saveMessage({ ...message, sessionId });
 }
 
 /**
@@ -270,7 +275,7 @@ export function updateMessages(
   if (found.length === 0) return false;
   setList(sessionId, () => next);
   queueWrite(sessionId, found.map((message) => row(sessionId, message)), [], options.streaming ? STREAM_WRITE_MS : 0);
-  if (options.sync) for (const message of found) void chatEnvironment().data.saveMessage({ ...message, sessionId });
+  if (options.sync) saveOnService(sessionId, found);
   return true;
 }
 

@@ -13,6 +13,7 @@ import { createPersistStore, deepClone, type PersistedState } from "@/stores/per
 import { migrateByCopy, StoreKey, StoreVersion, unfinishedInputKey } from "@/stores/keys";
 import { readStorage, removeStorage, writeStorage } from "@/stores/storage";
 import { chatEnvironment } from "./environment";
+import { chatControllers } from "./send/controllers";
 import {
   copyIntoDatabase,
   mergeLegacyCopies,
@@ -199,7 +200,10 @@ export const useChatStore = createPersistStore(
         // The messages leave the database now and stay in memory while the undo is offered.
         void setAsideSessionMessages(deleted.id);
         setTimeout(() => {
-          if (!undone && !get().sessions.some((s) => s.id === deleted.id)) void dropSessionMessages(deleted.id);
+          if (undone || get().sessions.some((s) => s.id === deleted.id)) return;
+          // A reply still streaming into it has nowhere to go now.
+          chatControllers.stopSession(deleted.id);
+          void dropSessionMessages(deleted.id);
         }, DELETE_UNDO_MS + 1000);
         const undo = () => {
           undone = true;

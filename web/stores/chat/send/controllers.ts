@@ -26,6 +26,12 @@ export class ControllerRegistry {
     this.controllers.get(ControllerRegistry.key(sessionId, messageId))?.abort();
   }
 
+  /** Stops the requests running for one session (one that is gone for good). */
+  stopSession(sessionId: string): void {
+    const prefix = `${sessionId},`;
+    this.controllers.forEach((controller, key) => key.startsWith(prefix) && controller.abort());
+  }
+
   /** Stops every running request; each entry leaves when its request has ended. */
   stopAll(): void {
     this.controllers.forEach((controller) => controller.abort());

@@ -25,9 +25,9 @@ export const DEFAULT_VOICE = "xiaoyun";
 export function writeMessages(
   sessionId: string,
   changed: ChatMessage[],
-  options: { synced?: boolean; streaming?: boolean; change?: SessionChange } = {},
+  options: { synced?: boolean; streaming?: boolean; saved?: boolean; change?: SessionChange } = {},
 ): boolean {
-  if (!updateMessages(sessionId, changed, { streaming: options.streaming })) return false;
+  if (!updateMessages(sessionId, changed, { streaming: options.streaming, sync: options.saved })) return false;
   if (options.change || options.synced) {
     useChatStore.getState().updateSession(sessionId, options.change ?? (() => {}), options.synced ?? false);
   }
@@ -92,11 +92,8 @@ export async function onUserInput(text: string, images: string[] = [], inSession
         s.lastUpdate = Date.now();
         s.stat = { ...s.stat, charCount: (s.stat?.charCount ?? 0) + length };
       };
-      if (!writeMessages(sessionId, [reply], finalText ? { change } : {})) return;
-      if (finalText) {
-        updateTopicAndMemory(sessionId);
-        void chatEnvironment().data.saveMessage(reply);
-      }
+      if (!writeMessages(sessionId, [reply], finalText ? { change, saved: true } : {})) return;
+      if (finalText) updateTopicAndMemory(sessionId);
       if (readsAloud()) chatEnvironment().readingQueue?.finishQueue(messageText(reply), voice());
     },
     onError: (error) => {
