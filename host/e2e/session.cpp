@@ -56,7 +56,7 @@ Services& Services::shared() {
 }
 
 Services::Services() {
-  for (const int port : {8170, 8171, 8172}) {
+  for (const int port : {8170, 8171, 8172, 8174}) {
     if (port_taken(port)) {
       throw std::runtime_error("port " + std::to_string(port) +
                                " is taken; the export talks to the services there (run the suite in a network "
@@ -70,12 +70,14 @@ Services::Services() {
                                          {"QUORVEL_UI_DIR", QUORVEL_E2E_UI_DIR},
                                          {"QUORVEL_CHAT_PORT", "8170"},
                                          {"QUORVEL_OBJECT_STORE_PORT", "8171"},
-                                         {"QUORVEL_UI_PORT", "8172"}});
+                                         {"QUORVEL_UI_PORT", "8172"},
+                                         {"QUORVEL_SPEECH_PORT", "8174"}});
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string text = process_->stderr_text();
     if (text.find("listening chat ") != std::string::npos &&
-        text.find("listening object-store ") != std::string::npos) {
+        text.find("listening object-store ") != std::string::npos &&
+        text.find("listening speech ") != std::string::npos) {
       return;
     }
     if (process_->wait(0ms)) break;
@@ -198,7 +200,7 @@ void Session::wait_for_path(const std::string& path) {
            " && document.readyState === 'complete'");
 }
 
-void Session::click(const std::string& css_selector, int index) {
+std::pair<int, int> Session::centre_of(const std::string& css_selector, int index) {
   const json box = wait_for("const all = document.querySelectorAll(" + json(css_selector).dump() +
                             "); const e = all[" + std::to_string(index) + " < 0 ? all.length + " +
                             std::to_string(index) + " : " + std::to_string(index) +
@@ -208,10 +210,21 @@ void Session::click(const std::string& css_selector, int index) {
                             "await new Promise(r => setTimeout(r, 300));"
                             "const r = e.getBoundingClientRect();"
                             "return r.width > 0 ? {x: r.x + r.width / 2, y: r.y + r.height / 2} : null;");
-  if (!test::X11Driver::click(window_, static_cast<int>(box["x"].get<double>()),
-                              static_cast<int>(box["y"].get<double>()))) {
-    fail("xdotool could not click " + css_selector);
-  }
+  return {static_cast<int>(box["x"].get<double>()), static_cast<int>(box["y"].get<double>())};
+}
+
+void Session::click(const std::string& css_selector, int index) {
+  const auto [x, y] = centre_of(css_selector, index);
+  if (!test::X11Driver::click(window_, x, y)) fail("xdotool could not click " + css_selector);
+}
+
+void Session::press_button(const std::string& css_selector) {
+  const auto [x, y] = centre_of(css_selector, 0);
+  if (!test::X11Driver::press_button(window_, x, y)) fail("xdotool could not press on " + css_selector);
+}
+
+void Session::release_button() {
+  if (!test::X11Driver::release_button()) fail("xdotool could not release the mouse button");
 }
 
 void Session::type(const std::string& text) {

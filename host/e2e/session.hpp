@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_process.hpp"
@@ -19,7 +20,7 @@ namespace quorvel::e2e {
 using nlohmann::json;
 using test::Geometry;
 
-// The local services (chat 8170, object store 8171, UI 8172) with a fresh data folder, started
+// The local services (chat 8170, object store 8171, UI 8172, speech 8174) with a fresh data folder, started
 // once for the whole test program and stopped at its end. The export talks to these
 // addresses, so the ports must be free (run the suite in a network namespace of your own on a
 // shared machine).
@@ -66,6 +67,9 @@ class Session {
   // Real input (xdotool): pages see user gestures. `click` takes the match at `index` (from
   // the end when negative), scrolls it into view and clicks its centre.
   void click(const std::string& css_selector, int index = 0);
+  // Presses the left button on the first match and keeps it down until release_button().
+  void press_button(const std::string& css_selector);
+  void release_button();
   void type(const std::string& text);
   void press(const std::string& keys);
 
@@ -82,6 +86,8 @@ class Session {
 
  private:
   int hook_port();
+  // The centre of the match at `index` (see click()), scrolled into view, in window coordinates.
+  std::pair<int, int> centre_of(const std::string& css_selector, int index);
   [[noreturn]] void fail(const std::string& what) const;
 
   std::filesystem::path home_;

@@ -203,6 +203,14 @@ bool X11Driver::click(Window w, int x, int y) {
   return std::system(command.c_str()) == 0;
 }
 
+bool X11Driver::press_button(Window w, int x, int y) {
+  const std::string command = "xdotool mousemove --sync --window " + std::to_string(w) + " " + std::to_string(x) +
+                              " " + std::to_string(y) + " mousedown 1";
+  return std::system(command.c_str()) == 0;
+}
+
+bool X11Driver::release_button() { return std::system("xdotool mouseup 1") == 0; }
+
 bool X11Driver::type(Window w, const std::string& text) {
   // No shell in between: the text reaches xdotool as one argument, whatever it holds.
   const std::string id = std::to_string(w);

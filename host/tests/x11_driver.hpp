@@ -54,6 +54,9 @@ class X11Driver {
 
   // Real input through xdotool.
   static bool click(Window w, int x, int y);
+  // Presses the left button at (x, y) of `w` and keeps it down until release_button().
+  static bool press_button(Window w, int x, int y);
+  static bool release_button();
   static bool press(Window w, const std::string& keys);
   // Types `text` as key strokes into the focused widget of `w` (any Unicode text).
   static bool type(Window w, const std::string& text);

@@ -10,6 +10,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
+#include <iostream>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -113,7 +114,16 @@ struct Transcription {
   std::optional<TranscriberPool::Lease> recogniser;
   std::string task_id;
   int sentence_index = 0;
+  int sentences_ended = 0;
+  std::size_t audio_bytes = 0;
+  std::size_t audio_frames = 0;
 };
+
+// One line when a transcription's audio stops coming: how much was heard, never what was said.
+void log_heard(const Transcription& t) {
+  std::cerr << ("quorvel-services: speech transcription heard " + std::to_string(t.audio_bytes) + " bytes of audio in " +
+                std::to_string(t.audio_frames) + " frames, " + std::to_string(t.sentences_ended) + " sentences\n");
+}
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
@@ -259,6 +269,8 @@ private:
       return fail(speech::kBadMessage, "audio arrived before StartTranscription", websocket::close_code::unknown_data);
     }
     on_work([pcm = std::move(pcm)](Connection& self, Transcription& t) {
+      t.audio_bytes += pcm.size();
+      ++t.audio_frames;
       if (!t.recogniser) return;
       self.deliver((*t.recogniser)->feed(pcm), t);
     });
@@ -273,6 +285,7 @@ private:
         std::vector<SentenceEvent> events;
         if (auto end = (*t.recogniser)->finish_sentence()) events.push_back(std::move(*end));
         work.deliver(std::move(events), t);
+        log_heard(t);
       });
     });
   }
@@ -286,6 +299,7 @@ private:
         if (auto end = (*t.recogniser)->finish_sentence()) events.push_back(std::move(*end));
       }
       self.deliver(std::move(events), t);
+      log_heard(t);
       self.on_io([](Connection& io) {
         io.send(speech::event("SpeechTranscriber", "TranscriptionCompleted", io.task_id_, speech::kSuccess));
         io.transcription_.reset();
@@ -304,6 +318,7 @@ private:
         frames.push_back(speech::event("SpeechTranscriber", "SentenceBegin", t.task_id, speech::kSuccess,
                                        {{"index", t.sentence_index}, {"time", e.time_ms}}));
       } else {
+        ++t.sentences_ended;
         frames.push_back(speech::event("SpeechTranscriber", "SentenceEnd", t.task_id, speech::kSuccess,
                                        {{"index", t.sentence_index},
                                         {"time", e.time_ms},
