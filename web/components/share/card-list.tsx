@@ -7,6 +7,7 @@
 import { useLayoutEffect, useRef, useState } from "react";
 import { useVirtualizer, useWindowVirtualizer, type VirtualItem } from "@tanstack/react-virtual";
 import type { ShareSummary } from "@/clients/share";
+import { onListKeyDown } from "./card-keys";
 import { SaveStates, type KnownSaveState } from "./save-button";
 import { SummaryCard } from "./summary-card";
 
@@ -38,13 +39,21 @@ interface Placed {
   getTotalSize(): number;
   getVirtualItems(): VirtualItem[];
   measureElement(node: Element | null | undefined): void;
+  scrollToIndex(index: number, options?: { align?: "start" | "center" | "end" | "auto" }): void;
   options: { scrollMargin: number };
 }
 
 function Rows({ virtualizer, list, narrow }: ListProps & { virtualizer: Placed }) {
   const margin = virtualizer.options.scrollMargin;
+  const rows = useRef<HTMLDivElement>(null);
+  // Every card is reachable from the keyboard, drawn or not (see card-keys.ts).
+  const keys = {
+    count: list.length,
+    scrollToIndex: (index: number) => virtualizer.scrollToIndex(index, { align: "auto" }),
+    card: (index: number) => rows.current?.querySelector(`[data-index="${index}"]`) ?? null,
+  };
   return (
-    <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+    <div ref={rows} style={{ height: virtualizer.getTotalSize(), position: "relative" }} onKeyDown={(event) => onListKeyDown(event, keys)}>
       {virtualizer.getVirtualItems().map((item) => (
         <div
           key={item.key}

@@ -106,3 +106,56 @@ test("a heart reads its state once and keeps a change while its card scrolls awa
   assert.equal(await back.getByTestId("save-count").innerText(), "1", "the count keeps the user's own save");
   assert.equal(reads.get(newest), readsAfterSaving, "no second read on the way back");
 }, { timeout: 120_000 });
+
+/** Waits until the focus is in the drawn card of this index; returns that card's title and whether the title has the focus. */
+async function focusedCard(page, index) {
+  await page.waitForFunction((i) => document.activeElement?.closest("[data-index]")?.dataset.index === String(i), index, { timeout: 30_000 });
+  return page.evaluate(() => {
+    const focused = document.activeElement;
+    return {
+      title: focused.closest("[data-index]").querySelector("[data-testid=share-card-title]").textContent,
+      onTitle: focused.dataset.testid === "share-card-title",
+    };
+  });
+}
+
+test("every one of 1,000 cards is reachable from the keyboard, drawn or not", async ({ newPage, urls }) => {
+  await square(urls);
+  const existing = (await (await fetch(`${urls.chat}/public/share/conversations`)).json()).length;
+  for (let start = existing; start < 1000; start += 25) {
+    await Promise.all(Array.from({ length: Math.min(25, 1000 - start) }, (_, i) => publish(urls, `keys ${start + i}`, [["human", "q"], ["gpt", "a"]])));
+  }
+  const list = await (await fetch(`${urls.chat}/public/share/conversations`)).json();
+  assert.ok(list.length >= 1000, `${list.length} conversations`);
+  const page = await newPage({ width: 1280, height: 800, path: "/share" });
+  await cards(page).first().waitFor({ timeout: 30_000 });
+  const drawn = await cards(page).count();
+  await cards(page).first().getByTestId("share-card-title").focus();
+
+  // Tab through every stop of the first cards, past those drawn at the start. A card has four
+  // links and the heart, which is skipped while it reads its state, so Tab is pressed until the
+  // focus enters the next card, and it must enter at the title.
+  const walk = drawn + 10;
+  for (let i = 1; i <= walk; i++) {
+    for (let presses = 0; ; presses++) {
+      assert.ok(presses < 6, `Tab never left card ${i}`);
+      await page.evaluate(() => (window.__focusedBefore = document.activeElement));
+      await page.keyboard.press("Tab");
+      await page.waitForFunction(() => document.activeElement !== window.__focusedBefore, null, { timeout: 30_000 });
+      if (await page.evaluate((index) => document.activeElement.closest("[data-index]")?.dataset.index === String(index), i)) break;
+    }
+    assert.deepEqual(await focusedCard(page, i), { title: list[i].title, onTitle: true }, `Tab reaches card ${i + 1}`);
+  }
+  await page.keyboard.press("Shift+Tab");
+  assert.deepEqual(await focusedCard(page, walk - 1), { title: list[walk - 1].title, onTitle: false }, "Shift+Tab goes back to the previous card's last stop");
+
+  await page.keyboard.press("End");
+  assert.deepEqual(await focusedCard(page, list.length - 1), { title: list.at(-1).title, onTitle: true }, "End reaches the last card");
+  await page.keyboard.press("Shift+Tab");
+  await focusedCard(page, list.length - 2);
+  await page.keyboard.press("ArrowUp");
+  assert.deepEqual(await focusedCard(page, list.length - 3), { title: list.at(-3).title, onTitle: true }, "ArrowUp moves one card");
+  await page.keyboard.press("Home");
+  assert.deepEqual(await focusedCard(page, 0), { title: list[0].title, onTitle: true }, "Home returns to the first card");
+  assert.ok((await cards(page).count()) < 40, "the list still draws only the cards near the screen");
+}, { timeout: 240_000 });
