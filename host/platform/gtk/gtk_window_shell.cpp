@@ -46,6 +46,10 @@ GtkWindowShell::~GtkWindowShell() {
 }
 
 Status GtkWindowShell::start() {
+  // The webview process inherits this. Its optimising JIT tier (DFG, and FTL above it) holds
+  // 9-16 MiB after the app's start for code that a chat interface runs too briefly to gain
+  // from; the interpreter and the baseline JIT stay. A value set by the user wins.
+  g_setenv("JSC_useDFGJIT", "0", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return Status::failure("cannot open a display");
   return {};
 }
