@@ -108,6 +108,9 @@ test("read-aloud speaks a streamed reply's segments in order, each after the pre
     assert.ok(spoken.startsWith("About"), spoken.slice(0, 40));
     assert.ok(spoken.includes("This is the built-in offline responder"));
     assert.ok(!spoken.includes("```") && !spoken.includes("def answer"), "code is not read");
+    // The formula is said in words, in the default voice's Chinese, not read out as TeX.
+    assert.ok(spoken.includes("A formula: E等于m c的平方"), spoken.slice(-80));
+    assert.ok(!spoken.includes("$"), "no TeX is read");
     for (let i = 1; i < gateway.length; i++) {
       assert.ok(gateway[i].openedAt >= gateway[i - 1].received.at(-1).at, `segment ${i + 1} started before segment ${i} was made`);
     }

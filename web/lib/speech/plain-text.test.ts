@@ -15,3 +15,12 @@ test.each([
 ])("$what", ({ markdown, text }) => {
   expect(markdownToPlainText(markdown)).toBe(text);
 });
+
+test.each([
+  { what: "inline formulas, in English", markdown: "The area is $\\pi r^2$.", language: "en" as const, text: "The area is pi r squared." },
+  { what: "inline formulas, in Chinese", markdown: "面积是 $\\pi r^2$。", language: "zh" as const, text: "面积是 派r的平方。" },
+  { what: "a formula block becomes a paragraph", markdown: "So:\n\n$$\n\\frac{a}{b}\n$$\n\nDone.", language: "en" as const, text: "So:\n\na over b\n\nDone." },
+  { what: "dollars in code stay code", markdown: "Run `echo $HOME $PATH` now.", language: "en" as const, text: "Run echo $HOME $PATH now." },
+])("$what", ({ markdown, language, text }) => {
+  expect(markdownToPlainText(markdown, language)).toBe(text);
+});

@@ -117,4 +117,17 @@ describe("reading a reply aloud", () => {
     queue.finishQueue("# Hi\n\n**bold** text\n\n```\ncode\n```");
     expect(speaker.spoken.map((s) => s.text)).toEqual(["Hi\n\nbold text"]);
   });
+
+  test("formulas are said in the language of the voice", async () => {
+    const speaker = new FakeSpeaker();
+    const queue = new ReadingQueue(speaker);
+    for (const voice of ["harry", "xiaoyun"]) {
+      queue.initQueue();
+      queue.finishQueue("So $x^2$", voice);
+    }
+    expect(speaker.spoken).toEqual([
+      { text: "So x squared", voice: "harry" },
+      { text: "So x的平方", voice: "xiaoyun" },
+    ]);
+  });
 });

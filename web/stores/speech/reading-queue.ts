@@ -3,6 +3,8 @@
 // has finished playing. Sending a new message resets the queue.
 import { markdownToPlainText } from "@/lib/speech/plain-text";
 import { segmentsAtFinish, segmentsWhileStreaming } from "@/lib/speech/segments";
+import type { ReadingLanguage } from "@/lib/speech/tex-words";
+import { readingLanguage } from "@/lib/speech/voices";
 import { DEFAULT_VOICE } from "@/clients/speech/synthesizer";
 
 export interface Speaker {
@@ -19,7 +21,7 @@ export class ReadingQueue {
 
   constructor(
     private readonly speaker: Speaker,
-    private readonly toPlainText: (markdown: string) => string = markdownToPlainText,
+    private readonly toPlainText: (markdown: string, language: ReadingLanguage) => string = markdownToPlainText,
   ) {}
 
   /** A new reply: drops segments not yet started; the next one to start cuts off one still playing. */
@@ -33,13 +35,13 @@ export class ReadingQueue {
 
   /** `text` is the whole reply so far, as Markdown. */
   updateQueue(text: string, voice: string = DEFAULT_VOICE): void {
-    const { segments, offset } = segmentsWhileStreaming(this.toPlainText(text), this.offset);
+    const { segments, offset } = segmentsWhileStreaming(this.toPlainText(text, readingLanguage(voice)), this.offset);
     this.enqueue(segments, offset, voice);
   }
 
   /** `text` is the complete reply, as Markdown. */
   finishQueue(text: string, voice: string = DEFAULT_VOICE): void {
-    const { segments, offset } = segmentsAtFinish(this.toPlainText(text), this.offset);
+    const { segments, offset } = segmentsAtFinish(this.toPlainText(text, readingLanguage(voice)), this.offset);
     this.enqueue(segments, offset, voice);
   }
 
