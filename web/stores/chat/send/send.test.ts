@@ -441,6 +441,27 @@ describe("a reply still running while the user acts", () => {
     expect(requests.slice(deletedAt).filter((r) => r.path.endsWith("/saveChatMessage") && r.body.id === old.id)).toEqual([]);
   });
 
+  it("keeps the typing mark of a new reply from its first draw, also where its date cannot be read back", async () => {
+    // The webview's Chinese locale writes dates that its own Date cannot parse.
+    vi.spyOn(Date.prototype, "toLocaleString").mockReturnValue("2026/12/15 下午5:59:11");
+    const replies: Pick<ChatMessage, "streaming" | "isError">[] = [];
+    // The chat view repairs the session whenever its list changes.
+    const unsubscribe = chatEnvironment().data.queryClient.getQueryCache().subscribe(() => {
+      repairSessionMessages("s1");
+      const reply = cachedMessages("s1")?.at(-1);
+      if (reply?.role === "assistant") replies.push({ streaming: reply.streaming, isError: reply.isError });
+    });
+    slowReply();
+    await onUserInput("question");
+    await vi.waitFor(() => expect(replyIn("s1").content).toBe("first words and the rest"), PATIENCE);
+    unsubscribe();
+    const typing = replies.slice(0, replies.findIndex((r) => r.streaming === false));
+    expect(replies[0]?.streaming).toBe(true);
+    expect(typing.every((r) => r.streaming === true && !r.isError)).toBe(true);
+    expect(replyIn("s1")).toMatchObject({ streaming: false, content: "first words and the rest" });
+    expect(replyIn("s1").isError).toBeFalsy();
+  });
+
   it("keeps Stop for a reply whose request runs past the minute the repair allows", async () => {
     await streamingReply();
     expect(repairSessionMessages("s1", Date.now() + STALE_REPLY_MS + 1000)).toBe(false);

@@ -60,9 +60,20 @@ export async function onUserInput(text: string, images: string[] = [], inSession
   const history = await loadSessionMessages(sessionId);
   const requestMessages = [...buildRequestMessages(session, config, history), question];
 
-  await appendMessages(sessionId, [question, reply]);
-
   const client = clientForSession(session, chatModelOptions());
+  // The reply counts as running from its first draw, before the client hands over the
+  // request's own handle: the repair must not take its typing mark (and Stop) away, as it
+  // would where the webview cannot read the reply's date back. Stop pressed meanwhile
+  // stops the request as soon as it starts. The request's end (finish or error) removes it.
+  const starting = new AbortController();
+  chatControllers.add(sessionId, reply.id, starting);
+  try {
+    await appendMessages(sessionId, [question, reply]);
+  } catch (error) {
+    chatControllers.remove(sessionId, reply.id);
+    throw error;
+  }
+
   const tools = session.mask?.tools;
   const stream = tools === undefined || tools === null;
   environment.readingQueue?.initQueue();
@@ -112,6 +123,7 @@ export async function onUserInput(text: string, images: string[] = [], inSession
       console.error("[Chat] failed ", error);
     },
     onController: (controller) => {
+      if (starting.signal.aborted) controller.abort();
       chatControllers.add(sessionId, reply.id, controller);
     },
   });
