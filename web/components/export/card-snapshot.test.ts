@@ -2,7 +2,7 @@
 // Which pictures of the card go into the PNG: one picture the renderer cannot draw would fail
 // the whole card, so such pictures are left out and everything else stays.
 import { describe, expect, it } from "vitest";
-import { drawable } from "./card-snapshot";
+import { drawable, xmlSafe } from "./card-snapshot";
 
 type State = "loaded" | "failed" | "loading";
 
@@ -36,5 +36,19 @@ describe("pictures drawn into the PNG", () => {
     const card = document.createElement("div");
     card.innerHTML = "<p>text</p><table><tr><td>1</td></tr></table>";
     expect([card, ...card.querySelectorAll("*"), card.firstChild!.firstChild!].every(drawable)).toBe(true);
+  });
+});
+
+describe("xmlSafe", () => {
+  it.each([
+    ["plain text and markup stay", "<p>你好 😀 a&amp;b</p>", "<p>你好 😀 a&amp;b</p>"],
+    ["tab, line feed and carriage return stay", "a\tb\nc\rd", "a\tb\nc\rd"],
+    ["control characters go", "[x](\u0001javascript:)\u0000\u000B\u001F", "[x](javascript:)"],
+    ["a lone high surrogate becomes U+FFFD", "a\uD83Db", "a\uFFFDb"],
+    ["a lone low surrogate becomes U+FFFD", "a\uDE00b", "a\uFFFDb"],
+    ["the non-characters U+FFFE and U+FFFF go", "a\uFFFEb\uFFFF", "ab"],
+  ])("%s", (_name, markup, safe) => {
+    expect(xmlSafe(markup)).toBe(safe);
+    expect(new DOMParser().parseFromString(`<r>${safe}</r>`, "application/xml").querySelector("parsererror")).toBeNull();
   });
 });

@@ -176,6 +176,16 @@ async function settle(original: HTMLElement, copy: HTMLElement): Promise<void> {
   );
 }
 
+// XML 1.0 has no place for most control characters or for half a surrogate pair, which a reply
+// may hold as text; one of them makes the whole SVG undecodable.
+const XML_CONTROL = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+/** Serialised markup as XML can read it: control characters dropped, lone surrogates shown as U+FFFD. */
+export function xmlSafe(markup: string): string {
+  return markup.replace(XML_CONTROL, "").replace(LONE_SURROGATE, "\uFFFD");
+}
+
 export interface Snapshot {
   /** The SVG image, decoded and ready to draw. */
   image: HTMLImageElement;
@@ -209,7 +219,7 @@ export async function snapshotElement(element: HTMLElement): Promise<Snapshot> {
   const viewport = Math.max(width, document.documentElement.clientWidth);
   const markup =
     `<svg xmlns="http://www.w3.org/2000/svg" width="${viewport}" height="${height}" viewBox="0 0 ${viewport} ${height}">` +
-    `<foreignObject x="0" y="0" width="100%" height="100%">${new XMLSerializer().serializeToString(wrapper)}</foreignObject></svg>`;
+    `<foreignObject x="0" y="0" width="100%" height="100%">${xmlSafe(new XMLSerializer().serializeToString(wrapper))}</foreignObject></svg>`;
 
   const image = new Image();
   image.decoding = "sync";
