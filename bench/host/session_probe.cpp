@@ -40,7 +40,10 @@ void run_session(Session& s) {
       items[items.length - 1].innerText.trim().length > 0;)",
              90s);
   go_to(s, "/settings");
-  go_to(s, "/knowledge");
+  // Signed out, the knowledge page asks for a sign-in: it hands over to the login page.
+  s.eval("document.querySelector(\"a[href='/knowledge']\").click();");
+  s.wait_for("const p = location.pathname.replace(/\\.html$/, '');"
+             "return (p === '/knowledge' || p === '/auth/login') && document.readyState === 'complete'");
   std::this_thread::sleep_for(3s);  // the last page's scripts and pictures settle
 }
 
