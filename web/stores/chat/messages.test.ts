@@ -161,6 +161,17 @@ describe("a long session read newest first", () => {
     expect(contents(cachedMessages("s1"))).toEqual(expected(0, 13));
   });
 
+  it("keeps an edit of a drawn message made before the whole list is read", async () => {
+    await firstSchemaDatabase(40);
+    await loadNewestMessages("s1", 30);
+    expect(updateMessages("s1", [message("id-1", "edited")], { sync: false })).toBe(true);
+    expect(updateMessages("s1", [message("not-drawn", "x")], { sync: false })).toBe(false);
+    await loadSessionMessages("s1");
+    await vi.waitFor(() => expect(contents(cachedMessages("s1"))?.at(-1)).toBe("edited"));
+    await flushMessageWrites();
+    expect(await stored()).toEqual([...expected(0, 39), "edited"]);
+  });
+
   it("keeps a change made while the newest page was read", async () => {
     await firstSchemaDatabase(40);
     const reading = loadNewestMessages("s1", 30);

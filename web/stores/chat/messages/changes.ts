@@ -3,7 +3,7 @@
 import { chatMessagesKey } from "@/clients/query-client";
 import type { ChatMessage } from "@/lib/records";
 import { chatEnvironment } from "../environment";
-import { bump, cache, orders, pending, setAside } from "./state";
+import { bump, cache, newestPages, orders, pending, setAside } from "./state";
 import { cachedMessages, loadSessionMessages } from "./reads";
 import { enqueue, queueWrite, row, setOrders, STREAM_WRITE_MS } from "./writes";
 
@@ -43,7 +43,7 @@ export function updateMessages(
   options: { streaming?: boolean; sync?: boolean } = {},
 ): boolean {
   const list = cachedMessages(sessionId);
-  if (!list) return false;
+  if (!list) return updateWhenLoaded(sessionId, changed, options);
   const byId = new Map(changed.map((message) => [message.id, message]));
   const found: ChatMessage[] = [];
   const next = list.slice();
@@ -59,6 +59,15 @@ export function updateMessages(
   setList(sessionId, () => next);
   queueWrite(sessionId, found.map((message) => row(sessionId, message)), [], options.streaming ? STREAM_WRITE_MS : 0);
   if (options.sync) saveOnService(sessionId, found);
+  return true;
+}
+
+// A long session shows its newest messages while the whole list is still read; a change to
+// one of those (an edit, a finished retry) is made once the list is there.
+function updateWhenLoaded(sessionId: string, changed: ChatMessage[], options: { streaming?: boolean; sync?: boolean }): boolean {
+  const drawn = newestPages.get(sessionId)?.messages;
+  if (!drawn || !changed.some((message) => drawn.some((shown) => shown.id === message.id))) return false;
+  void loadSessionMessages(sessionId).then(() => updateMessages(sessionId, changed, options));
   return true;
 }
 
