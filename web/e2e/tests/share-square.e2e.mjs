@@ -151,6 +151,23 @@ test("every one of 1,000 cards is reachable from the keyboard, drawn or not", as
 
   await page.keyboard.press("End");
   assert.deepEqual(await focusedCard(page, list.length - 1), { title: list.at(-1).title, onTitle: true }, "End reaches the last card");
+  // The list measures the cards it has just drawn at the end and may still move them: let it
+  // settle (the focused card still for ten frames) before the next key.
+  await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        let last;
+        let still = 0;
+        const tick = () => {
+          const top = document.activeElement?.getBoundingClientRect().top;
+          still = top === last ? still + 1 : 0;
+          last = top;
+          if (still >= 10) resolve();
+          else requestAnimationFrame(tick);
+        };
+        tick();
+      }),
+  );
   await page.keyboard.press("Shift+Tab");
   await focusedCard(page, list.length - 2);
   await page.keyboard.press("ArrowUp");
