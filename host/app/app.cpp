@@ -136,9 +136,10 @@ int run(platform::WindowShell& shell, const assets::AssetTable& table, const Run
   if (const auto created = shell.create_window(config); !created.ok()) fatal(created.error);
   keeper.opened(kMainLabel, config.width, config.height);
   restore_main(shell, keeper);
+  // The page starts loading (and its web process starting) while the window maps.
+  shell.load_url(dev ? std::string(kDevUrl) : std::string(kStartUrl));
   // Always shown, even if saved hidden: it is the only window and nothing could show it.
   shell.show();
-  shell.load_url(dev ? std::string(kDevUrl) : std::string(kStartUrl));
 
   const int code = shell.run();
   if (const auto error = keeper.save()) std::fprintf(stderr, "[WindowState] %s\n", error->c_str());

@@ -1,6 +1,6 @@
 "use client";
 
-import Link from "next/link";
+import { AppLink as Link } from "@/components/ui/app-link";
 import { getLang } from "@/locales";
 import { HELP_ARTICLES, type HelpTopic } from "./help-articles";
 

@@ -1,7 +1,7 @@
 "use client";
 
 import { CirclePlus, Plus, Trash2 } from "lucide-react";
-import Link from "next/link";
+import { AppLink as Link } from "@/components/ui/app-link";
 import { useState } from "react";
 import { useKnowledgeBaseName } from "@/components/agent/knowledge-base-name";
 import { AgentAvatar } from "@/components/agent/avatar";

@@ -1,4 +1,4 @@
-import Link from "next/link";
+import { AppLink as Link } from "@/components/ui/app-link";
 import type { Agent } from "@/lib/records";
 import { AgentAvatar } from "./avatar";
 import { agentSummary } from "./catalog-text";

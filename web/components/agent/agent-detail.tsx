@@ -1,6 +1,6 @@
 "use client";
 
-import Link from "next/link";
+import { AppLink as Link } from "@/components/ui/app-link";
 import { ChevronRight } from "lucide-react";
 import type { ReactNode } from "react";
 import Locale from "@/locales";

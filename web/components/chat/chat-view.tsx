@@ -67,7 +67,7 @@ export function ChatView({ session }: { session: ChatSession }) {
         context: session.mask?.context ?? [],
         hideContext: session.mask?.hideContext === true,
         messages,
-        greeting: greetingMessage,
+        greeting: greetingMessage(),
         sending,
         inputText: input,
         sendPreviewBubble,

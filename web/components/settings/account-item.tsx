@@ -1,6 +1,6 @@
 "use client";
 
-import Link from "next/link";
+import { AppLink as Link } from "@/components/ui/app-link";
 import Locale from "@/locales";
 import { buttonVariants, IconButton } from "@/components/ui/button";
 import { ListItem } from "@/components/ui/list";

@@ -1,7 +1,7 @@
 "use client";
 
 import { ChevronRight } from "lucide-react";
-import Link from "next/link";
+import { AppLink as Link } from "@/components/ui/app-link";
 import { ListItem } from "@/components/ui/list";
 
 /** A row that leads to another page: the whole row is the link, the arrow says so. */

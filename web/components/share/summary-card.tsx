@@ -1,6 +1,6 @@
 "use client";
 
-import Link from "next/link";
+import { AppLink as Link } from "@/components/ui/app-link";
 import { Eye, MessageSquare } from "lucide-react";
 import Locale from "@/locales";
 import type { ShareSummary } from "@/clients/share";

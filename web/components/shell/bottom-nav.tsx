@@ -1,7 +1,7 @@
 "use client";
 
 import { Compass, MessageCircle, Settings, Share2 } from "lucide-react";
-import Link from "next/link";
+import { AppLink as Link } from "@/components/ui/app-link";
 import { usePathname } from "next/navigation";
 import { getLang } from "@/locales";
 import { useMobileScreen } from "@/lib/hooks";

@@ -2,7 +2,7 @@
 
 import { Search, Settings } from "lucide-react";
 import { usePaletteStore } from "@/components/chat/palette-state";
-import Link from "next/link";
+import { AppLink as Link } from "@/components/ui/app-link";
 import { Logo } from "@/components/ui/logo";
 import { getClientConfig } from "@/lib/client-config";
 import { Route } from "@/lib/navigation";

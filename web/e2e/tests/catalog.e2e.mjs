@@ -39,6 +39,26 @@ test('"/" on a wide window lists the 15 featured agents with "精选" selected',
   assert.deepEqual(broken, []);
 }, SLOW);
 
+test("the home page fetches no other screen's code or payload until a link is used", async ({ newPage, baseUrl }) => {
+  const page = await openCatalog(newPage, "/");
+  const fetched = [];
+  page.on("request", (request) => {
+    const url = new URL(request.url());
+    if (url.origin === new URL(baseUrl).origin) fetched.push(url.pathname);
+  });
+  await page.reload();
+  await page.getByTestId("agent-list").waitFor();
+  // Links fetch ahead once they have been on screen a moment; give them the time to.
+  await page.waitForTimeout(2_000);
+  const ahead = fetched.filter((path) => path.includes("__next.") || (path !== "/" && !path.includes(".")));
+  assert.deepEqual(ahead, []);
+
+  // Following a link still works: the route's payload comes on the click.
+  await cards(page).first().getByTestId("agent-name").click();
+  await page.waitForURL((url) => url.pathname.startsWith("/agent/detail/"));
+  assert.ok(fetched.some((path) => path.startsWith("/agent/detail/")));
+}, SLOW);
+
 test("searching finds agents of other categories and hides the tabs until the query is cleared", async ({ newPage }) => {
   const page = await openCatalog(newPage, "/");
   await searchFor(page, "linux", "充当 Linux 终端");
@@ -77,7 +97,8 @@ test("a card's name leads to the agent's detail page with its sections", async (
   await page.waitForURL((url) => url.pathname === `/agent/detail/${dictionary.id}`);
   const detail = page.getByTestId("agent-detail");
   await detail.waitFor();
-  assert.equal(await page.title(), "充当英英词典(附中文解释) - 学习助理");
+  // The title comes with the route's metadata, which can land a moment after the content.
+  await page.waitForFunction((title) => document.title === title, "充当英英词典(附中文解释) - 学习助理");
 
   const crumbs = detail.getByRole("navigation", { name: "breadcrumb" });
   assert.deepEqual((await crumbs.innerText()).split("\n").map((s) => s.trim()).filter(Boolean), ["智能助理", "学习助理", dictionary.name]);
