@@ -21,6 +21,8 @@ platform::AssetAnswer serve_asset(const assets::AssetTable& table, std::string_v
   if (!key) return not_found();
   const assets::AssetRecord* record = table.find(*key);
   auto bytes = assets::decompress(table, *record);
+  // The webview keeps what it was given; the compressed copy need not stay in memory.
+  assets::release_resident_pages(table);
   if (!bytes.bytes) return {500, "text/plain; charset=utf-8", bytes.error};
   std::string body = serving::is_html(*key) ? serving::inject_script(*bytes.bytes, bridge_script)
                                             : std::move(*bytes.bytes);

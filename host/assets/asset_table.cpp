@@ -1,9 +1,15 @@
 #include "asset_table.hpp"
 
 #include <brotli/decode.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <mutex>
 #include <numeric>
+#include <sstream>
 #include <stdexcept>
 
 namespace quorvel::assets {
@@ -58,6 +64,49 @@ Decompressed decompress(const AssetTable& table, const AssetRecord& record) {
     return {std::nullopt, "damaged asset " + std::string(table.key_of(record))};
   }
   return {std::move(out), {}};
+}
+
+namespace {
+
+// True when [begin, end) lies in one read-only mapping of a file: there, dropping pages loses
+// nothing. (On heap or writable memory it would zero or undo them.)
+bool in_read_only_file_mapping(std::uintptr_t begin, std::uintptr_t end) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    std::istringstream fields(line);
+    std::string range, perms, offset, device;
+    unsigned long inode = 0;
+    fields >> range >> perms >> offset >> device >> inode;
+    const auto dash = range.find('-');
+    if (dash == std::string::npos) continue;
+    const auto from = static_cast<std::uintptr_t>(std::stoull(range.substr(0, dash), nullptr, 16));
+    const auto to = static_cast<std::uintptr_t>(std::stoull(range.substr(dash + 1), nullptr, 16));
+    if (begin < from || begin >= to) continue;
+    return end <= to && perms.size() == 4 && perms[1] == '-' && perms[3] == 'p' && inode != 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+void release_resident_pages(const AssetTable& table) {
+  if (table.data.empty()) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(table.data.data());
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = (begin + table.data.size()) / page * page;
+  if (last <= first) return;
+  // Tables live as long as the program; the embedded one never moves, so asking once will do.
+  static std::mutex lock;
+  static std::map<std::uintptr_t, bool> safe;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    auto [it, inserted] = safe.try_emplace(first, false);
+    if (inserted) it->second = in_read_only_file_mapping(first, last);
+    if (!it->second) return;
+  }
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 PerfectHash build_perfect_hash(const std::vector<std::string>& keys) {

@@ -45,6 +45,11 @@ struct Decompressed {
 };
 Decompressed decompress(const AssetTable& table, const AssetRecord& record);
 
+// Unmaps from this process the pages of the compressed data that reading has brought in.
+// The data is read-only and file-backed: the kernel keeps it cached, and a later read maps
+// it again. Whole pages inside the data only; nothing else is touched.
+void release_resident_pages(const AssetTable& table);
+
 // The hash shared by the generator and the lookup.
 std::uint64_t hash_key(std::uint32_t seed, std::string_view key);
 

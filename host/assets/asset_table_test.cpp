@@ -1,11 +1,19 @@
 #include "asset_table.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace quorvel::assets {
 namespace {
@@ -89,6 +97,60 @@ TEST(generated_table_test, damaged_stream_is_an_error_not_a_crash) {
   AssetRecord wrong_size = *record;
   wrong_size.raw_size = record->raw_size + 5;
   EXPECT_FALSE(decompress(copy, wrong_size).bytes);
+}
+
+// How many of the pages in [data, data + size) are mapped into this process now.
+std::size_t resident_pages(const unsigned char* data, std::size_t size) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const int map = open("/proc/self/pagemap", O_RDONLY);
+  if (map < 0) return SIZE_MAX;
+  std::size_t present = 0;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data) / page;
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size + page - 1) / page;
+  for (auto p = begin; p < end; ++p) {
+    std::uint64_t entry = 0;
+    if (pread(map, &entry, sizeof entry, static_cast<off_t>(p * sizeof entry)) == sizeof entry && (entry >> 63) != 0) {
+      ++present;
+    }
+  }
+  close(map);
+  return present;
+}
+
+TEST(release_resident_pages_test, unmaps_a_file_backed_table_and_loses_nothing) {
+  // Incompressible bytes in a file, mapped read-only, as the executable maps its table.
+  std::vector<unsigned char> bytes(256 * 1024);
+  std::mt19937 random(7);
+  for (auto& b : bytes) b = static_cast<unsigned char>(random());
+  const fs::path file = fs::temp_directory_path() / ("quorvel-release-" + std::to_string(getpid()));
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const int fd = open(file.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  void* mapped = mmap(nullptr, bytes.size(), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  fs::remove(file);
+  ASSERT_NE(mapped, MAP_FAILED);
+  const auto* data = static_cast<const unsigned char*>(mapped);
+  AssetTable table{};
+  table.data = {data, bytes.size()};
+
+  ASSERT_EQ(std::memcmp(data, bytes.data(), bytes.size()), 0);  // every page read in
+  ASSERT_GT(resident_pages(data, bytes.size()), 0u);
+  release_resident_pages(table);
+  EXPECT_EQ(resident_pages(data, bytes.size()), 0u);
+  EXPECT_EQ(std::memcmp(data, bytes.data(), bytes.size()), 0);  // read again from the file
+  munmap(mapped, bytes.size());
+}
+
+TEST(release_resident_pages_test, leaves_a_table_in_writable_memory_as_it_is) {
+  // Dropping heap pages would zero them: such a table must keep its bytes and its pages.
+  std::vector<unsigned char> heap(256 * 1024, 0x5a);
+  AssetTable table{};
+  table.data = {heap.data(), heap.size()};
+  const std::size_t before = resident_pages(heap.data(), heap.size());
+  release_resident_pages(table);
+  EXPECT_EQ(resident_pages(heap.data(), heap.size()), before);
+  EXPECT_TRUE(std::all_of(heap.begin(), heap.end(), [](unsigned char b) { return b == 0x5a; }));
 }
 
 }  // namespace

@@ -4,12 +4,17 @@ import { AgentAvatar } from "./avatar";
 import { agentSummary } from "./catalog-text";
 import { StartChatButton } from "./start-chat-button";
 
+// Cards below the window are laid out and drawn only when scrolled near: the catalog's first
+// screen then shapes and draws a third of its text (a few MiB less in the webview). The
+// placeholder height is a card's with three summary lines; a drawn card keeps its own.
+const OFFSCREEN = "[content-visibility:auto] [contain-intrinsic-size:auto_136px]";
+
 /** A published agent in the grid: picture and name lead to its page, the button starts a chat. */
 export function AgentCard({ agent }: { agent: Agent }) {
   const href = `/agent/detail/${agent.id}`;
   return (
     <article
-      className="flex gap-3 rounded-2xl border border-black/10 bg-app-white p-4 shadow-[var(--card-shadow)] dark:border-white/15"
+      className={`flex gap-3 rounded-2xl border border-black/10 bg-app-white p-4 shadow-[var(--card-shadow)] dark:border-white/15 ${OFFSCREEN}`}
       data-testid="agent-card"
     >
       <Link href={href} className="shrink-0" tabIndex={-1} aria-hidden>
