@@ -23,8 +23,8 @@ TEST(product_in_the_window, renders_the_catalog_and_moves_between_routes_through
   EXPECT_GT(cards.get<int>(), 10);
 
   // A client-side move keeps the page's scripts (the marker survives) and fetches the route's
-  // payload from the embedded table. The last card's page is not prefetched until it scrolls
-  // into view, so its payload is fetched after the recorder is in place.
+  // payload from the embedded table on the click (links do not fetch ahead), after the
+  // recorder is in place. The payload's type must reach the page, or the move is a reload.
   s.eval(R"(
     window.__e2eMarker = 'kept';
     window.__e2eFetched = [];

@@ -374,6 +374,11 @@ void GtkWindowShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
                                         reason_phrase(answer.status));
   webkit_uri_scheme_response_set_content_type(response.get(), answer.mime.c_str());
+  // The content type must also be a header the page can read: the app's router takes a route
+  // payload whose fetch shows no text type for a page, and reloads the whole window instead.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", answer.mime.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
