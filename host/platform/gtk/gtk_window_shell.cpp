@@ -50,12 +50,6 @@ Status GtkWindowShell::start() {
   // 9-16 MiB after the app's start for code that a chat interface runs too briefly to gain
   // from; the interpreter and the baseline JIT stay. A value set by the user wins.
   g_setenv("JSC_useDFGJIT", "0", FALSE);
-  // The baseline JIT compiles a function after about 35 calls or 500 loop turns. Most of a
-  // screen's start-up code runs fewer times than that; at ten times the thresholds it stays
-  // interpreted (5-7 MiB less after load), while the code a streamed reply runs hot is still
-  // compiled within its first moments.
-  g_setenv("JSC_thresholdForJITAfterWarmUp", "5000", FALSE);
-  g_setenv("JSC_thresholdForJITSoon", "1000", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return Status::failure("cannot open a display");
   return {};
 }
