@@ -27,6 +27,7 @@ class HostProcess {
   // The exit code, or nullopt when it did not end within `timeout`.
   std::optional<int> wait(std::chrono::milliseconds timeout);
   std::string stderr_text() const;
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -96,6 +97,13 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
   const auto ready = wait_for_report("ready", 60s);
   ASSERT_TRUE(ready) << "the fixture page never reported; host said:\n" << host->stderr_text();
   EXPECT_EQ((*ready)["location"], "quorvel://localhost/index.html");
+  // The network library is opened for an update check only: a start without one leaves it out.
+  {
+    std::ifstream maps("/proc/" + std::to_string(host->pid()) + "/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(mapped.empty());
+    EXPECT_EQ(mapped.find("libcurl"), std::string::npos);
+  }
 
   // A local service that answers CORS for the application's origin only.
   httplib::Server service;
