@@ -54,7 +54,7 @@ for (const [name, width, height] of [
 
     // Cards are measured as they are drawn, so the end may move: scroll until the last one shows.
     await page.waitForFunction(
-      async (title) => {
+      (title) => {
         let scroller = document.querySelector("[data-testid=share-cards]").parentElement;
         while (scroller && !/(auto|scroll)/.test(getComputedStyle(scroller).overflowY)) scroller = scroller.parentElement;
         scroller ??= document.scrollingElement;
