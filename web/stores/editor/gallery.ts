@@ -38,6 +38,10 @@ function failed(error: unknown) {
   useEditorStore.getState().notify(error instanceof Error ? error.message : String(error), { title: ERROR_TITLE, destructive: true });
 }
 
+// Each refresh takes a number; an answer that comes after a later refresh began is dropped, so a
+// slow search never replaces what the box asks for now.
+let latestRefresh = 0;
+
 export const useGalleryStore = create<GalleryState>()((set, get) => ({
   category: FIRST_CATEGORY,
   records: [],
@@ -54,11 +58,12 @@ export const useGalleryStore = create<GalleryState>()((set, get) => ({
     }
   },
   async refreshEntries(searchText) {
+    const mine = ++latestRefresh;
     try {
       const records = searchText.trim() ? await searchGalleryMedia(CHAT_BASE_URL, searchText) : get().records;
-      set({ entries: records.map((r) => galleryEntry(OBJECT_STORE_URL, r)) });
+      if (mine === latestRefresh) set({ entries: records.map((r) => galleryEntry(OBJECT_STORE_URL, r)) });
     } catch (error) {
-      failed(error);
+      if (mine === latestRefresh) failed(error);
     }
   },
   async choose(index) {
