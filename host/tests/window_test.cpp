@@ -29,6 +29,21 @@ std::string read_text(const fs::path& p) {
   return s.str();
 }
 
+/** The mappings of the child of `parent` whose name starts with `name`; empty when there is none. */
+std::string child_maps(pid_t parent, const std::string& name) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = read_text(entry.path() / "stat");
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && stat.compare(open + 1, name.size(), name) == 0) return read_text(entry.path() / "maps");
+  }
+  return {};
+}
+
 class host_window_test : public testing::Test {
  protected:
   void SetUp() override {
@@ -148,6 +163,12 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
 
   EXPECT_EQ(r["present"], true);
   EXPECT_EQ(r["service"]["value"], "origin=quorvel://localhost");
+  // The view reaches local services only: its requests go out without a proxy resolver.
+  {
+    const std::string network = child_maps(host->pid(), "WebKitNetwork");
+    EXPECT_NE(network.find("libsoup"), std::string::npos) << "no network process that made a request";
+    EXPECT_EQ(network.find("proxy"), std::string::npos);
+  }
   EXPECT_EQ(r["version"]["value"], "1.0.0");
   EXPECT_EQ(r["clipboard"]["ok"], true);
   const fs::path text_path = r["textPath"]["value"].get<std::string>();

@@ -86,6 +86,9 @@ static constexpr const char* kHandlerName = "quorvel";
 Status GtkWindowShell::create_window(const WindowConfig& config) {
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", config.data_dir.c_str(), "base-cache-directory", config.cache_dir.c_str(), nullptr);
+  // The view talks to the local services on this machine only (they relay to any upstream),
+  // so it never needs a proxy; without one the network process loads no proxy resolver.
+  webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_NO_PROXY, nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   if (!context) return Status::failure("cannot create the webview context");

@@ -22,7 +22,7 @@ export function AgentCard({ agent }: { agent: Agent }) {
       </Link>
       <div className="flex min-w-0 flex-1 flex-col gap-2">
         <div className="flex items-start justify-between gap-2">
-          <Link href={href} className="min-w-0 truncate font-semibold hover:text-primary" data-testid="agent-name">
+          <Link href={href} className="min-w-0 truncate font-emphasis hover:text-primary" data-testid="agent-name">
             {agent.name}
           </Link>
           <StartChatButton agent={agent} />

@@ -45,7 +45,7 @@ export function CategoryTabs({ selected }: { selected: string }) {
             onKeyDown={(event) => onKeyDown(event, index)}
             className={cn(
               "-mb-px shrink-0 cursor-pointer border-b-2 px-3 py-2 text-sm transition-colors outline-none focus-visible:ring-2 focus-visible:ring-primary",
-              isSelected ? "border-primary font-semibold text-primary" : "border-transparent opacity-70 hover:opacity-100",
+              isSelected ? "border-primary font-emphasis text-primary" : "border-transparent opacity-70 hover:opacity-100",
             )}
           >
             {label}

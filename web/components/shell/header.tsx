@@ -28,7 +28,7 @@ export function Header() {
       className="window-drag hidden shrink-0 items-center justify-between border-b border-black/10 bg-app-white px-4 sm:flex dark:border-white/15"
       style={{ height: HEADER_HEIGHT }}
     >
-      <Link href={Route.Home} className={cn("flex items-center gap-2 font-semibold", roomForWindowButtons && "ml-16")}>
+      <Link href={Route.Home} className={cn("flex items-center gap-2 font-emphasis", roomForWindowButtons && "ml-16")}>
         <Logo size={28} />
         <span>Quorvel</span>
       </Link>

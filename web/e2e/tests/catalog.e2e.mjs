@@ -59,6 +59,28 @@ test("the home page fetches no other screen's code or payload until a link is us
   assert.ok(fetched.some((path) => path.startsWith("/agent/detail/")));
 }, SLOW);
 
+// A bold Chinese text on the first screen makes the webview open the bold CJK face: about
+// 4 MiB more at start. The names and the selected tab are emphasised from the regular face.
+test("the first screen shows no bold text, in the light and the dark theme", async ({ newPage }) => {
+  for (const theme of ["light", "dark"]) {
+    const page = await openCatalog(newPage, "/");
+    await page.evaluate((name) => document.documentElement.classList.add(name), theme);
+    const bold = await page.evaluate(() =>
+      [...document.querySelectorAll("body *")]
+        .filter((element) => {
+          const box = element.getBoundingClientRect();
+          const text = [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim());
+          return text && box.width > 0 && box.bottom > 0 && box.top < innerHeight && Number(getComputedStyle(element).fontWeight) >= 600;
+        })
+        .map((element) => element.textContent.trim().slice(0, 20)),
+    );
+    assert.deepEqual(bold, [], `${theme}: bold text on the first screen`);
+    const name = cards(page).first().getByTestId("agent-name");
+    const stroke = await name.evaluate((element) => getComputedStyle(element).webkitTextStrokeWidth);
+    assert.ok(parseFloat(stroke) > 0, `${theme}: the card's name keeps its emphasis (stroke ${stroke})`);
+  }
+}, SLOW);
+
 test("searching finds agents of other categories and hides the tabs until the query is cleared", async ({ newPage }) => {
   const page = await openCatalog(newPage, "/");
   await searchFor(page, "linux", "充当 Linux 终端");
