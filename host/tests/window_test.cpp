@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -114,8 +113,7 @@ TEST_F(host_window_test, opens_at_960_by_600_titled_quorvel_and_serves_the_bridg
   EXPECT_EQ((*ready)["location"], "quorvel://localhost/index.html");
   // The network library is opened for an update check only: a start without one leaves it out.
   {
-    std::ifstream maps("/proc/" + std::to_string(host->pid()) + "/maps");
-    const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    const std::string mapped = read_text("/proc/" + std::to_string(host->pid()) + "/maps");
     EXPECT_FALSE(mapped.empty());
     EXPECT_EQ(mapped.find("libcurl"), std::string::npos);
   }

@@ -21,14 +21,15 @@ test("the gallery opens on 美女 and searching replaces the category's pictures
   await dialog.getByRole("heading", { name: "图片 (4)" }).waitFor();
   await dialog.getByPlaceholder("输入关键词搜索").fill("猫");
   await dialog.getByRole("heading", { name: "图片 (4)" }).waitFor();
-  const shown = () => page.evaluate(() => [...document.querySelectorAll('[data-testid="gallery-dialog"] img')].map((img) => img.alt));
+  const pictures = dialog.locator("img");
   await page
     .waitForFunction(() => [...document.querySelectorAll('[data-testid="gallery-dialog"] img')].every((img) => img.alt.includes("猫")))
     .catch(async (error) => {
       // Say what the dialog showed instead, and any error it reported.
+      const shown = await pictures.evaluateAll((imgs) => imgs.map((img) => img.alt));
       const notice = await page.getByTestId("editor-notification").allInnerTexts();
       const box = await dialog.getByPlaceholder("输入关键词搜索").inputValue();
-      throw new Error(`${error.message}\nshown: ${await shown()}; box: ${box}; notice: ${notice}`);
+      throw new Error(`${error.message}\nshown: ${shown}; box: ${box}; notice: ${notice}`);
     });
 }, SLOW);
 

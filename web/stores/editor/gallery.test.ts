@@ -3,16 +3,14 @@ import { useGalleryStore } from "./gallery";
 
 // The service answers each request when the test says so, in any order.
 interface Pending {
-  url: string;
-  body: { keyword?: string; category?: string };
+  body: { keyword?: string };
   answer(result: unknown): void;
 }
 let pending: Pending[] = [];
 
-function fakeFetch(url: string, init: RequestInit) {
+function fakeFetch(_url: string, init: RequestInit) {
   return new Promise<Response>((resolve) => {
     pending.push({
-      url,
       body: JSON.parse(String(init.body)),
       answer: (result) => resolve(new Response(JSON.stringify({ success: true, result }), { status: 200 })),
     });
