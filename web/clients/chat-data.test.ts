@@ -57,6 +57,17 @@ describe("requests of a signed-in user", () => {
     expect(await client.saveMessage(makeMessage())).toEqual(envelope);
   });
 
+  it("sends a message's delete only once the service has answered its save", async () => {
+    service.answer(`POST ${data("/saveChatMessage")}`, { delayMs: 300, body: { success: true, result: true } });
+    const other = makeMessage({ sessionId: s.id, content: "other" });
+    const writes = Promise.all([client.saveMessage(m), client.deleteMessage(m), client.saveMessage(other)]);
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    // Another message's save does not wait.
+    expect(service.requests.map((r) => r.body?.id ?? r.method)).toEqual([m.id, other.id]);
+    await writes;
+    expect(service.requests.map((r) => r.method)).toEqual(["POST", "POST", "DELETE"]);
+  });
+
   it("reads published agents without identity, also when signed out", async () => {
     service.answer("GET /public/agents", { body: { success: true, result: [{ id: "pub12345" }] } });
     setToken("");
@@ -107,7 +118,17 @@ describe("list reads", () => {
     const started = Date.now();
     expect(await client.getSessions()).toMatchObject({ ok: false, kind: "timeout" });
     expect(Date.now() - started).toBeGreaterThanOrEqual(4900);
-    expect(String(logs.warn().mock.calls[0][0])).toMatch(/getSessions failed: ECONNABORTED/);
+    expect(String(logs.warn().mock.calls[0][0])).toMatch(/getSessions failed: timeout/);
+  });
+
+  it("yield aborted, and log nothing, for a read its caller cancels", async () => {
+    service.answer(route, { hang: true });
+    const controller = new AbortController();
+    const reading = client.getSessions({ signal: controller.signal });
+    await vi.waitFor(() => expect(service.requests).toHaveLength(1));
+    controller.abort();
+    expect(await reading).toMatchObject({ ok: false, kind: "aborted" });
+    expect(logs.warn()).not.toHaveBeenCalled();
   });
 
   it("never log the token", async () => {

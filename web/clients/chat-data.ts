@@ -1,9 +1,8 @@
-import axios, { AxiosError, type AxiosInstance, type Method } from "axios";
 import type { QueryClient } from "@tanstack/react-query";
 import { buildSettings } from "@/lib/build-settings";
 import type { Agent, ChatMessage, ChatSession } from "@/lib/records";
 import { acceptedLocally, asEnvelope, listResult, type ServiceEnvelope } from "./envelope";
-import { failed, failureOf, succeeded, type Outcome } from "./outcome";
+import { failed, failureOf, isFailure, kindOfStatus, succeeded, type Outcome } from "./outcome";
 import { chatListKey, queryClient as sharedQueryClient } from "./query-client";
 
 export const DATA_PATH = "/api/chat/data";
@@ -30,6 +29,8 @@ interface CallOptions {
   signal?: AbortSignal;
 }
 
+type Method = "GET" | "POST" | "DELETE";
+
 /**
  * The signed-in user's sessions, messages and agents on the chat service. Everything is
  * best effort: failures are logged and swallowed, and without a token most calls do not
@@ -39,6 +40,8 @@ export class ChatDataClient {
   readonly baseUrl: string;
   readonly queryClient: QueryClient;
   private readonly token: () => string;
+  /** Per message: its last write to the service, which the next one waits for. */
+  private readonly messageWrites = new Map<string, Promise<unknown>>();
 
   constructor(options: ChatDataClientOptions = {}) {
     this.baseUrl = options.baseUrl ?? buildSettings.chatBaseUrl;
@@ -89,13 +92,13 @@ export class ChatDataClient {
 
   saveMessage(message: ChatMessage): Promise<ServiceEnvelope | undefined> {
     if (!this.signedIn()) return Promise.resolve(acceptedLocally());
-    return this.write("saveMessage", "POST", "/saveChatMessage", message);
+    return this.inOrder(message.id, () => this.write("saveMessage", "POST", "/saveChatMessage", message));
   }
 
   /** The service removes a message under the agents' collection path, by the message id. */
   deleteMessage(message: Pick<ChatMessage, "id">): Promise<ServiceEnvelope | undefined> {
     if (!this.signedIn()) return Promise.resolve(acceptedLocally());
-    return this.write("deleteMessage", "DELETE", `/agents/${segment(message.id)}`);
+    return this.inOrder(message.id, () => this.write("deleteMessage", "DELETE", `/agents/${segment(message.id)}`));
   }
 
   saveAgent(agent: Agent): Promise<ServiceEnvelope | undefined> {
@@ -118,31 +121,38 @@ export class ChatDataClient {
   /** The published agents: a plain public read, with no identity and no time limit. */
   async getPublicAgents(options: CallOptions = {}): Promise<Agent[]> {
     try {
-      const response = await axios.get(`${this.baseUrl}/public/agents`, { signal: options.signal });
-      return listResult<Agent>(asEnvelope(response.data));
+      const envelope = await fetchEnvelope(`${this.baseUrl}/public/agents`, { signal: options.signal });
+      return listResult<Agent>(envelope);
     } catch (error) {
       logFailure("getPublicAgents", error, console.error);
       return [];
     }
   }
 
-  // A fresh client per call, so the headers always carry the token of this moment.
-  private http(): AxiosInstance {
-    const client = axios.create({
-      baseURL: this.baseUrl + DATA_PATH,
-      timeout: DATA_TIMEOUT_MS,
-      headers: { "Content-Type": "application/json", [ACCESS_TOKEN_HEADER]: this.signedIn() ? this.token() : "" },
-    });
-    client.interceptors.request.use((config) => {
-      if (!config.headers.get(ACCESS_TOKEN_HEADER)) return Promise.reject(TOKEN_EMPTY);
-      return config;
-    });
-    return client;
+  // The writes of one message go out one after another. Sent side by side, a delete could
+  // reach the service ahead of a save sent just before it, and the save would bring the
+  // message back; two saves could land in the wrong order.
+  private inOrder<T>(messageId: string, write: () => Promise<T>): Promise<T> {
+    const next = (this.messageWrites.get(messageId) ?? Promise.resolve()).then(write, write);
+    this.messageWrites.set(messageId, next);
+    const forget = () => {
+      if (this.messageWrites.get(messageId) === next) this.messageWrites.delete(messageId);
+    };
+    next.then(forget, forget);
+    return next;
   }
 
-  private async send(method: Method, url: string, data?: unknown, signal?: AbortSignal): Promise<ServiceEnvelope> {
-    const response = await this.http().request({ method, url, data, signal });
-    return asEnvelope(response.data);
+  // The token is read at each call, so the header always carries the token of this moment.
+  private async send(method: Method, path: string, data?: unknown, signal?: AbortSignal): Promise<ServiceEnvelope> {
+    const token = this.signedIn() ? this.token() : "";
+    if (token === "") throw new Error(TOKEN_EMPTY);
+    return fetchEnvelope(this.baseUrl + DATA_PATH + path, {
+      method,
+      headers: { "Content-Type": "application/json", [ACCESS_TOKEN_HEADER]: token },
+      body: data === undefined ? undefined : JSON.stringify(data),
+      signal,
+      timeoutMs: DATA_TIMEOUT_MS,
+    });
   }
 
   private async write(operation: string, method: Method, url: string, data?: unknown) {
@@ -191,16 +201,61 @@ function segment(id: string): string {
   return encodeURIComponent(id);
 }
 
-// Only the reason is logged: an axios error also carries the request's headers, token included.
+interface EnvelopeRequest {
+  method?: Method;
+  headers?: Record<string, string>;
+  body?: string;
+  /** The caller's cancel. */
+  signal?: AbortSignal;
+  /** Given up after this long, as a "TimeoutError". */
+  timeoutMs?: number;
+}
+
+/**
+ * One call: the envelope of a 2xx answer. A non-2xx status throws its failure; an answer
+ * that is not a JSON object, an unreachable service, a cancel or the time limit throw
+ * what `failureOf` reads.
+ */
+async function fetchEnvelope(url: string, request: EnvelopeRequest): Promise<ServiceEnvelope> {
+  const { timeoutMs, signal, ...init } = request;
+  const controller = new AbortController();
+  const cancel = () => controller.abort(signal?.reason);
+  if (signal?.aborted) cancel();
+  signal?.addEventListener("abort", cancel);
+  let timedOut = false;
+  const timer =
+    timeoutMs === undefined
+      ? undefined
+      : setTimeout(() => {
+          timedOut = true;
+          controller.abort();
+        }, timeoutMs);
+  try {
+    const response = await fetch(url, { ...init, signal: controller.signal });
+    if (!response.ok) throw failed(kindOfStatus(response.status), `HTTP ${response.status}`, response.status);
+    const text = await response.text();
+    let data: unknown = text;
+    try {
+      data = JSON.parse(text);
+    } catch {
+      // not JSON: the envelope check below says so
+    }
+    return asEnvelope(data);
+  } catch (error) {
+    throw timedOut ? new DOMException(`no answer within ${timeoutMs} ms`, "TimeoutError") : error;
+  } finally {
+    clearTimeout(timer);
+    signal?.removeEventListener("abort", cancel);
+  }
+}
+
+// Only the reason is logged: never the request, whose headers carry the token.
 function logFailure(operation: string, error: unknown, log: (...args: unknown[]) => void = console.warn) {
   log(`[ChatData] ${operation} failed: ${describeFailure(error)}`);
 }
 
 export function describeFailure(error: unknown): string {
-  if (error instanceof AxiosError) {
-    const status = error.response ? `HTTP ${error.response.status}` : (error.code ?? "network error");
-    return `${status} ${error.message}`.trim();
-  }
-  if (error instanceof Error) return error.message;
+  if (isFailure(error)) return error.reason;
+  if (error instanceof Error) return error.name === "TimeoutError" ? `timeout: ${error.message}` : error.message;
   return String(error);
 }

@@ -1,6 +1,5 @@
 // One outcome type for every call to a service. A caller switches on `kind`, never on the
 // text of an error: the text is for the log, and carries no message body, token or key.
-import { AxiosError } from "axios";
 
 export type FailureKind =
   /** The caller (or the user's Stop) cancelled it. */
@@ -41,19 +40,8 @@ export function kindOfStatus(status: number): FailureKind {
   return status === 401 || status === 403 ? "unauthorized" : "refused";
 }
 
-/** What went wrong in a call that threw: an axios or fetch error, an abort, a parse error. */
+/** What went wrong in a call that threw: a fetch error, an abort, a time limit, a parse error. */
 export function failureOf(error: unknown): Failure {
-  if (error instanceof AxiosError) {
-    if (error.code === AxiosError.ERR_CANCELED) return failed("aborted", "cancelled");
-    if (error.code === AxiosError.ECONNABORTED || error.code === AxiosError.ETIMEDOUT) {
-      return failed("timeout", error.message);
-    }
-    if (error.response) {
-      const status = error.response.status;
-      return failed(kindOfStatus(status), `HTTP ${status}`, status);
-    }
-    return failed("network", error.code ?? error.message);
-  }
   if (isFailure(error)) return error;
   if (error instanceof Error) {
     if (error.name === "AbortError") return failed("aborted", "cancelled");

@@ -24,13 +24,15 @@ export function makeAgentSearch(agents: readonly Agent[]): BitapSearch<Agent> {
 export function useAgentSearch(agents: readonly Agent[]) {
   const [query, setQuery] = useState("");
   const [settled, setSettled] = useState("");
-  const search = useMemo(() => makeAgentSearch(agents), [agents]);
+  // The index is built when a search is first made, not when the list is shown.
+  const searching = settled.trim() !== "";
+  const search = useMemo(() => (searching ? makeAgentSearch(agents) : undefined), [agents, searching]);
 
   useEffect(() => {
     const timer = setTimeout(() => setSettled(query), AGENT_SEARCH_DEBOUNCE_MS);
     return () => clearTimeout(timer);
   }, [query]);
 
-  const results = useMemo(() => search.search(settled).map((hit) => hit.item), [search, settled]);
+  const results = useMemo(() => search?.search(settled).map((hit) => hit.item) ?? [], [search, settled]);
   return { query, setQuery, results };
 }

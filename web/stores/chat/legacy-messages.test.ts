@@ -106,6 +106,16 @@ describe("moving the messages out of local storage", { timeout: 30_000 }, () => 
     expect(storedCache().clientState.queries).toHaveLength(4);
   });
 
+  it("opens the database on first use once nothing is left to move", async () => {
+    await start();
+    await (await import("./messages")).closeMessageDb();
+    const open = vi.spyOn(indexedDB, "open");
+    const { messages } = await start();
+    expect(open).not.toHaveBeenCalled();
+    expect(await messages.loadSessionMessages("C")).toHaveLength(3);
+    expect(open).toHaveBeenCalledTimes(1);
+  });
+
   it("does nothing to a database that already holds a session's messages", async () => {
     await start();
     const { messages } = await start();

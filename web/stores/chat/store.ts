@@ -305,8 +305,8 @@ function moveMessagesOutOfLocalStorage() {
     useChatStore.setState({ sessions: useChatStore.getState().sessions.map(withoutMessages) });
   }
   const legacy = mergeLegacyCopies(fromStore, fromCache);
+  if (legacy.size === 0) return;
   void startMessageDb(async (db) => {
-    if (legacy.size === 0) return;
     if (!(await copyIntoDatabase(db, legacy))) return;
     legacyBodies.clear();
     useChatStore.persist.save();

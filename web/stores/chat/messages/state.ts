@@ -37,7 +37,9 @@ export const versionOf = (sessionId: string) => versions.get(sessionId) ?? 0;
 
 /**
  * Opens the database and runs `beforeUse` (the migration of the older stored form) before
- * any read or write reaches it. Called once at start by the chat store.
+ * any read or write reaches it. The chat store calls it at start when there is something to
+ * move; otherwise the first read or write opens the database (a start that shows no chat
+ * does not open it at all).
  */
 export function startMessageDb(beforeUse: (db: MessageDb) => Promise<void> = async () => {}): Promise<void> {
   openedFrom = globalThis.indexedDB;
