@@ -63,9 +63,10 @@ describe("requests of a signed-in user", () => {
     const writes = Promise.all([client.saveMessage(m), client.deleteMessage(m), client.saveMessage(other)]);
     await new Promise((resolve) => setTimeout(resolve, 150));
     // Another message's save does not wait.
-    expect(service.requests.map((r) => r.body?.id ?? r.method)).toEqual([m.id, other.id]);
+    const sent = () => service.requests.map((r) => `${r.method} ${r.method === "DELETE" ? r.path : (r.body as { id: string }).id}`);
+    expect(sent()).toEqual([`POST ${m.id}`, `POST ${other.id}`]);
     await writes;
-    expect(service.requests.map((r) => r.method)).toEqual(["POST", "POST", "DELETE"]);
+    expect(sent()).toEqual([`POST ${m.id}`, `POST ${other.id}`, `DELETE ${data(`/agents/${m.id}`)}`]);
   });
 
   it("reads published agents without identity, also when signed out", async () => {
