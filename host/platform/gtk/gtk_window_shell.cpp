@@ -2,6 +2,7 @@
 #include "microphone_permission.hpp"
 
 #include <glib-unix.h>
+#include <malloc.h>
 
 #include <csignal>
 #include <cstdio>
@@ -39,6 +40,7 @@ std::unique_ptr<WindowShell> make_window_shell() { return std::make_unique<GtkWi
 GtkWindowShell::~GtkWindowShell() {
   if (notify_idle_) g_source_remove(notify_idle_);
   if (close_grace_) g_source_remove(close_grace_);
+  if (heap_trim_) g_source_remove(heap_trim_);
   for (guint& source : signal_sources_) {
     if (source) g_source_remove(source);
     source = 0;
@@ -364,10 +366,15 @@ Status GtkWindowShell::open_with_system(const std::string& url) {
 
 void GtkWindowShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* self = static_cast<GtkWindowShell*>(data);
-  const AssetAnswer answer = self->serve_(webkit_uri_scheme_request_get_uri(request));
-  auto bytes = std::shared_ptr<GBytes>(g_bytes_new(answer.body.data(), answer.body.size()), g_bytes_unref);
+  AssetAnswer answer = self->serve_(webkit_uri_scheme_request_get_uri(request));
+  // The stream reads the body where it is: the string moves into the bytes, no copy is made.
+  auto* body = new std::string(std::move(answer.body));
+  auto bytes = std::shared_ptr<GBytes>(
+      g_bytes_new_with_free_func(body->data(), body->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); },
+                                 body),
+      g_bytes_unref);
   auto stream = adopt_gobject(g_memory_input_stream_new_from_bytes(bytes.get()));
-  auto response = adopt_gobject(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
+  auto response = adopt_gobject(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body->size())));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
                                         reason_phrase(answer.status));
   webkit_uri_scheme_response_set_content_type(response.get(), answer.mime.c_str());
@@ -377,6 +384,16 @@ void GtkWindowShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer
   soup_message_headers_replace(headers, "Content-Type", answer.mime.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
+
+  if (self->heap_trim_ != 0) g_source_remove(self->heap_trim_);
+  self->heap_trim_ = g_timeout_add(
+      kHeapTrimDelayMs,
+      [](gpointer shell) -> gboolean {
+        static_cast<GtkWindowShell*>(shell)->heap_trim_ = 0;
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+      },
+      self);
 }
 
 gboolean GtkWindowShell::on_script_message(WebKitUserContentManager*, JSCValue* value,

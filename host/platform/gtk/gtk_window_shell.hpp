@@ -86,6 +86,10 @@ class GtkWindowShell final : public WindowShell {
   // How long a closing page may take to finish its writes.
   static constexpr guint kCloseGraceMs = 2000;
   guint close_grace_ = 0;
+  // Serving a page leaves its freed buffers spread over the heap; a while after the last
+  // request they are handed back to the system.
+  static constexpr guint kHeapTrimDelayMs = 500;
+  guint heap_trim_ = 0;
   // Expires with this shell, so late answers from the page can tell it has gone.
   std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
