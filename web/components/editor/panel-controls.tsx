@@ -1,6 +1,6 @@
 "use client";
 
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { Switch } from "@/components/settings/switch-item";
 import Locale from "@/locales";
 import { useEditorStore } from "@/stores/editor";
@@ -56,6 +56,10 @@ export function SliderField({
   label: string;
 }) {
   const setFocus = (on: boolean) => useEditorStore.getState().updateAppState({ disableShortCuts: on });
+  // What was typed stays on screen while it still means the value ("7." or "0.0" on the way
+  // to 7.5 or 0.05); anything else (the slider moved, the field was left) shows the value.
+  const [typed, setTyped] = useState<string | null>(null);
+  const shown = typed !== null && parseNumberField(typed, decimal) === value ? typed : String(value);
   return (
     <div className="flex items-center gap-2">
       <input
@@ -74,13 +78,18 @@ export function SliderField({
         inputMode={decimal ? "decimal" : "numeric"}
         aria-label={label}
         className="w-14 rounded-md border border-black/10 bg-transparent px-1 py-0.5 text-right text-sm dark:border-white/20"
-        value={String(value)}
+        value={shown}
         disabled={disabled}
         onFocus={() => setFocus(true)}
-        onBlur={() => setFocus(false)}
+        onBlur={() => {
+          setTyped(null);
+          setFocus(false);
+        }}
         onChange={(e) => {
           const parsed = parseNumberField(e.target.value, decimal);
-          if (parsed !== null) onChange(parsed);
+          if (parsed === null) return;
+          setTyped(e.target.value);
+          onChange(parsed);
         }}
       />
     </div>

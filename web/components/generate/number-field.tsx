@@ -7,7 +7,7 @@ import { cn } from "@/lib/utils";
 
 /**
  * A number box: a typed value is taken rounded to the step (0 and non-numbers are not
- * taken), leaving the box clamps it to the bounds, and dragging sideways on the icon
+ * taken, an emptied box means no value), leaving the box clamps it to the bounds, and dragging sideways on the icon
  * changes it one step per 4 px.
  */
 export function NumberField({
@@ -76,7 +76,9 @@ export function NumberField({
           onChange={(e) => {
             setText(e.target.value);
             const typed = Number(e.target.value);
-            if (e.target.value.trim() !== "" && Number.isFinite(typed) && typed !== 0) onChange(roundToStep(typed, step));
+            // An emptied box hands the choice back to the service ("Auto").
+            if (e.target.value.trim() === "") onChange(undefined);
+            else if (Number.isFinite(typed) && typed !== 0) onChange(roundToStep(typed, step));
           }}
           onBlur={leave}
           onKeyDown={(e) => e.key === "Enter" && e.currentTarget.blur()}
