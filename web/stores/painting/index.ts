@@ -30,6 +30,7 @@ export function getPaintingStore(): PaintingStore {
     prepareInitialImage,
     cropTopLeft,
     objectUrl: (blob) => URL.createObjectURL(blob),
+    revokeUrl: (src) => URL.revokeObjectURL(src),
     notify: (text) => useNotices.getState().push(text),
     uuid: uuidV4,
     now: Date.now,
