@@ -24,6 +24,9 @@ describe("share title and items", () => {
     ["a title of 181 characters is cut to 180 and ...", "a".repeat(181), `${"a".repeat(180)}...`],
     ["a title of 180 characters is sent unchanged", "b".repeat(180), "b".repeat(180)],
     ["a short one stays", "hi", "hi"],
+    ["emoji count as one character each", "😀".repeat(181), `${"😀".repeat(180)}...`],
+    ["a cut after 179 letters keeps the whole emoji that follows", `${"a".repeat(179)}😀😀`, `${"a".repeat(179)}😀...`],
+    ["180 emoji are sent unchanged", "😀".repeat(180), "😀".repeat(180)],
   ])("%s", (_name, first, title) => {
     expect(shareTitle([{ from: "human", value: first }])).toBe(title);
   });

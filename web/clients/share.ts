@@ -107,7 +107,10 @@ const mine = (id: string) => `${SHARE_API_PATH}/${encodeURIComponent(id)}`;
 export function shareTitle(items: readonly ShareItem[], title?: string): string {
   if (title !== undefined) return title;
   const first = items[0]?.value ?? "";
-  return first.length > SHARE_TITLE_LIMIT ? `${first.slice(0, SHARE_TITLE_LIMIT)}...` : first;
+  // Counted in characters, not UTF-16 units: a cut through an emoji would send half of it,
+  // which is not text the service can read.
+  const characters = Array.from(first);
+  return characters.length > SHARE_TITLE_LIMIT ? `${characters.slice(0, SHARE_TITLE_LIMIT).join("")}...` : first;
 }
 
 /** The items as sent: the messages, then the line that names where they were shared from. */

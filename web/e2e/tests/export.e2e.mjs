@@ -77,6 +77,22 @@ test("publishing shows the link, opens it, and only this browser may delete with
   assert.equal(gone.status, 404);
 }, { timeout: 120_000 });
 
+test("a first message cut inside an emoji still publishes, with the whole emoji in the title", async ({ newPage, urls }) => {
+  const first = `${"长".repeat(179)}😀😀 and more`;
+  const messages = makeMessages(2);
+  messages[0].content = first;
+  const page = await openChat(newPage, { storage: chatStoreStorage([makeSession({ topic: "表情", messages })]) });
+  const exporter = await openExporter(page);
+  await exporter.getByTestId("export-format").selectOption("text");
+  await exporter.getByRole("tab", { name: /预览/ }).click();
+  await exporter.getByTestId("export-publish").click();
+  const link = page.getByTestId("share-link");
+  await link.waitFor({ timeout: 45_000 });
+  const id = new URL(await link.inputValue()).searchParams.get("id");
+  const read = await (await fetch(`${urls.chat}/public/share/conversations/${id}`)).json();
+  assert.equal(read.content.title, `${"长".repeat(179)}😀...`);
+}, { timeout: 120_000 });
+
 test("the picture format downloads a PNG of the card, without the pictures it cannot draw", async ({ newPage }) => {
   const date = new Date().toLocaleString();
   const reply = [
