@@ -74,3 +74,19 @@ export async function scrollUntilGroup(page, text, { up = false, steps = 200 } =
   }
   return null;
 }
+
+export const positivePrompt = (page) => page.getByTestId("positive-prompt");
+export const negativePrompt = (page) => page.getByTestId("negative-prompt");
+
+/** Shows the negative prompt's panel, opened. */
+export async function openNegativePrompt(page) {
+  await page.getByRole("button", { name: "显示或隐藏否定提示" }).click();
+  await negativePrompt(page).getByRole("button", { name: "否定提示" }).click();
+  return negativePrompt(page);
+}
+
+/** The text of a prompt panel, read from its text tab. */
+export async function promptText(panel) {
+  await panel.getByRole("tab", { name: "文本" }).click();
+  return panel.getByRole("textbox").inputValue();
+}

@@ -4,8 +4,12 @@ import {
   chooseRatio,
   generateButton,
   groups,
+  negativePrompt,
   openGenerate,
+  openNegativePrompt,
   pictureSize,
+  positivePrompt,
+  promptText,
   recordPaintingRequests,
   scrollUntilGroup,
   seedHistory,
@@ -152,4 +156,21 @@ test("scrolling on through a long history reaches its oldest group, a window of 
   assert.ok(asked.includes(13), `pages asked: ${asked}`);
   // The newest pages were let go on the way down; going back up brings them back.
   assert.ok(await scrollUntilGroup(page, prompts.at(-1), { up: true }), "the newest group did not come back");
+});
+
+test("choosing by tags from the negative prompt opens its own dialog and fills the negative prompt", async ({ newPage }) => {
+  const page = await openGenerate(newPage);
+  await selectedTags(page).first().waitFor();
+  const negative = await openNegativePrompt(page);
+  await negative.getByRole("button", { name: "通过标签选择" }).click();
+  const dialog = page.getByTestId("tag-dialog");
+  await dialog.waitFor({ timeout: 5_000 });
+  const tag = dialog.getByRole("tabpanel").locator('button[aria-pressed="false"]').first();
+  const words = await tag.getAttribute("title");
+  await tag.click();
+  await dialog.getByRole("button", { name: "完成" }).click();
+  await dialog.waitFor({ state: "detached" });
+
+  assert.ok((await promptText(negativePrompt(page))).endsWith(words));
+  assert.ok(!(await promptText(positivePrompt(page))).includes(words), "the positive prompt stays as it was");
 });

@@ -4,12 +4,14 @@ import { applyChipRule, applyRowRule, type TagEntry } from "@/lib/painting/tags"
 
 interface TagSelectionState {
   openTags: boolean;
+  /** The prompt (its index in the input) whose button opened the dialog: "完成" fills that one. */
+  tagsFor: number;
   selected: TagEntry[];
   /** The input the last chip change went to. */
   inputId: string;
   /** Per dialog row (category/sub-category), the tag last clicked in it. */
   rowMemory: Record<string, TagEntry | undefined>;
-  setOpenTags(open: boolean): void;
+  setOpenTags(open: boolean, promptIndex?: number): void;
   setSelected(selected: TagEntry[], inputId?: string): void;
   clickChip(tag: TagEntry, inputId?: string): TagEntry[];
   clickRow(tag: TagEntry): TagEntry[];
@@ -22,10 +24,11 @@ export function rowKey(tag: Pick<TagEntry, "category" | "subCategory">): string 
 
 export const useTagSelection = create<TagSelectionState>((set, get) => ({
   openTags: false,
+  tagsFor: 0,
   selected: [],
   inputId: "",
   rowMemory: {},
-  setOpenTags: (openTags) => set({ openTags }),
+  setOpenTags: (openTags, promptIndex) => set((s) => ({ openTags, tagsFor: promptIndex ?? s.tagsFor })),
   setSelected: (selected, inputId) => set((s) => ({ selected, inputId: inputId ?? s.inputId })),
   clickChip(tag, inputId) {
     const selected = applyChipRule(get().selected, tag);

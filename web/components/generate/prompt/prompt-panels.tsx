@@ -47,7 +47,7 @@ function PromptPanel({
   const inputId = usePainting((s) => s.currentInputID);
   const write = usePromptWriter(index);
   const selected = useTagSelection((s) => s.selected);
-  const openTags = useTagSelection((s) => s.openTags);
+  const openTags = useTagSelection((s) => s.openTags && s.tagsFor === index);
   const setOpenTags = useTagSelection((s) => s.setOpenTags);
 
   const writeTags = (tags: TagEntry[]) => {
@@ -141,12 +141,12 @@ function PromptPanel({
                   />
                 ))}
               </div>
-              <IconButton bordered icon={<Tags size={14} />} text={Locale.Painting.Prompt.ByTags} onClick={() => setOpenTags(true)} />
+              <IconButton bordered icon={<Tags size={14} />} text={Locale.Painting.Prompt.ByTags} onClick={() => setOpenTags(true, index)} />
             </div>
           )}
         </div>
       )}
-      {openTags && tab === "tags" && positive && (
+      {openTags && tab === "tags" && (
         <TagDialog
           content={content}
           onClose={() => setOpenTags(false)}
