@@ -103,3 +103,36 @@ export async function lastMessageHas(page, selector) {
 }
 
 export const LONG = { timeout: 120_000 };
+
+/**
+ * Writes rows into the message database as the app stores them (creating it in its first
+ * form when needed; the app then upgrades it). Messages alternate user and assistant, numbered
+ * from 1; the assistant's carry `replyBody`.
+ */
+export async function seedMessageDb(page, sessionId, count, body, replyBody = body) {
+  await page.evaluate(
+    async ({ sessionId, count, body, replyBody }) => {
+      const db = await new Promise((resolve, reject) => {
+        const open = indexedDB.open("quorvel");
+        open.onupgradeneeded = () => {
+          open.result.createObjectStore("messages", { keyPath: ["sessionId", "id"] }).createIndex("by-session", "sessionId");
+          open.result.createObjectStore("meta");
+        };
+        open.onsuccess = () => resolve(open.result);
+        open.onerror = () => reject(open.error);
+      });
+      const tx = db.transaction("messages", "readwrite");
+      const date = new Date().toLocaleString();
+      for (let i = 0; i < count; i++) {
+        const message = { id: `big-${i + 1}`, date, role: i % 2 === 0 ? "user" : "assistant", content: `${i + 1} ${i % 2 === 0 ? body : replyBody}` };
+        tx.objectStore("messages").put({ sessionId, id: message.id, order: i, message });
+      }
+      await new Promise((resolve, reject) => {
+        tx.oncomplete = resolve;
+        tx.onerror = () => reject(tx.error);
+      });
+      db.close();
+    },
+    { sessionId, count, body, replyBody },
+  );
+}

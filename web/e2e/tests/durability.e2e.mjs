@@ -13,6 +13,7 @@ import {
   messages,
   messageText,
   openChat,
+  seedMessageDb,
   send,
   sessionItems,
   storedChat,
@@ -22,38 +23,6 @@ import {
 const DAY_MS = 86_400_000;
 const windowStart = (page) => list(page).getAttribute("data-window-start");
 const chatShows = (page, sessionId) => page.locator(`[data-testid="chat-view"][data-session-id="${sessionId}"]`).waitFor();
-
-/**
- * Writes rows into the message database as the app stores them (creating it in its first
- * form when needed; the app then upgrades it).
- */
-async function seedMessageDb(page, sessionId, count, body) {
-  await page.evaluate(
-    async ({ sessionId, count, body }) => {
-      const db = await new Promise((resolve, reject) => {
-        const open = indexedDB.open("quorvel");
-        open.onupgradeneeded = () => {
-          open.result.createObjectStore("messages", { keyPath: ["sessionId", "id"] }).createIndex("by-session", "sessionId");
-          open.result.createObjectStore("meta");
-        };
-        open.onsuccess = () => resolve(open.result);
-        open.onerror = () => reject(open.error);
-      });
-      const tx = db.transaction("messages", "readwrite");
-      const date = new Date().toLocaleString();
-      for (let i = 0; i < count; i++) {
-        const message = { id: `big-${i + 1}`, date, role: i % 2 === 0 ? "user" : "assistant", content: `${i + 1} ${body}` };
-        tx.objectStore("messages").put({ sessionId, id: message.id, order: i, message });
-      }
-      await new Promise((resolve, reject) => {
-        tx.oncomplete = resolve;
-        tx.onerror = () => reject(tx.error);
-      });
-      db.close();
-    },
-    { sessionId, count, body },
-  );
-}
 
 /** How many messages the database holds for the session, and how many of them have `length` or more characters. */
 async function storedSizes(page, sessionId, length) {
@@ -85,6 +54,32 @@ test("2,000 messages of 2,000 Chinese characters each survive a reload, and a ne
   assert.ok(chatStore.length < 20_000, `"chat-store" holds ${chatStore.length} characters`);
   assert.deepEqual((await storedChat(page)).sessions[0].messages, []);
 }, { timeout: 180_000 });
+
+test("a session of 45 replies of 100,000 Chinese characters reopens at its newest reply", async ({ newPage }) => {
+  const session = makeSession({ topic: "tall replies" });
+  const page = await openChat(newPage, { storage: chatStoreStorage([session]) });
+  await seedMessageDb(page, session.id, 90, "question", "长".repeat(100_000));
+  await page.reload();
+  await chatShows(page, session.id);
+  await page.waitForFunction(() => document.querySelector('[data-testid="chat-subtitle"]')?.textContent?.includes("90"), null, { timeout: 30_000 });
+  // The newest reply is drawn and its end is what the list shows.
+  await page.waitForFunction(
+    () => {
+      const list = document.querySelector('[data-testid="message-list"]');
+      const last = [...document.querySelectorAll('[data-testid="chat-message"]')].at(-1);
+      const body = last?.querySelector('[data-testid="message-body"] p');
+      if (!list || !last || !body?.textContent?.startsWith("90 ")) return false;
+      const bottom = last.getBoundingClientRect().bottom;
+      const view = list.getBoundingClientRect();
+      return bottom > view.top && bottom <= view.bottom + 1 && list.scrollHeight - list.scrollTop - list.clientHeight < 40;
+    },
+    null,
+    { timeout: 30_000 },
+  );
+  // And it stays there once the page has settled.
+  await page.waitForTimeout(1000);
+  assert.ok(await list(page).evaluate((el) => el.scrollHeight - el.scrollTop - el.clientHeight < 40), "the list left its end");
+}, { timeout: 120_000 });
 
 test("signed out with the clock 25 hours ahead, every session still shows all its messages", async ({ newPage }) => {
   const page = await openChat(newPage);
