@@ -18,6 +18,26 @@ export function sheetShouldClose(dragged: number, height: number, velocity: numb
   return dragged > height * SHEET_CLOSE_SHARE || velocity > SHEET_FLING_PX_PER_S;
 }
 
+/** The speed at release is measured over this last stretch of the drag. */
+export const FLING_WINDOW_MS = 100;
+
+export interface DragSample {
+  y: number;
+  t: number;
+}
+
+/**
+ * Downward speed in px/s at the end of a drag: over the samples of its last 100 ms, so a slow
+ * drag that ends in a quick flick is a fling and a quick start that then stops is not.
+ */
+export function releaseSpeed(samples: readonly DragSample[]): number {
+  const last = samples.at(-1);
+  if (!last) return 0;
+  const first = samples.find((sample) => last.t - sample.t <= FLING_WINDOW_MS) ?? last;
+  const seconds = (last.t - first.t) / 1000;
+  return seconds > 0 ? (last.y - first.y) / seconds : 0;
+}
+
 export interface CommentPanelProps {
   conversationId: string;
   /** The block whose comments are shown; undefined when one comment is shown. */
@@ -115,29 +135,30 @@ function CommentForm({ conversationId, position, onWritten }: { conversationId: 
 function useSheetDrag(onClose: () => void) {
   const sheet = useRef<HTMLDivElement>(null);
   const [offset, setOffset] = useState(0);
-  const start = useRef<{ y: number; t: number; lastY: number; lastT: number } | null>(null);
+  const start = useRef<{ y: number; trail: DragSample[] } | null>(null);
+  const sample = (event: React.PointerEvent): DragSample => ({ y: event.clientY, t: event.timeStamp });
+  const keep = (trail: DragSample[], next: DragSample) => [...trail.filter((s) => next.t - s.t <= FLING_WINDOW_MS), next];
   return {
     sheet,
     offset,
     handlers: {
       onPointerDown: (event: React.PointerEvent) => {
-        start.current = { y: event.clientY, t: event.timeStamp, lastY: event.clientY, lastT: event.timeStamp };
+        start.current = { y: event.clientY, trail: [sample(event)] };
         (event.currentTarget as HTMLElement).setPointerCapture?.(event.pointerId);
       },
       onPointerMove: (event: React.PointerEvent) => {
         if (!start.current) return;
         setOffset(Math.max(0, event.clientY - start.current.y));
-        start.current.lastY = event.clientY;
-        start.current.lastT = event.timeStamp;
+        start.current.trail = keep(start.current.trail, sample(event));
       },
       onPointerUp: (event: React.PointerEvent) => {
         const drag = start.current;
         start.current = null;
         if (!drag) return;
         const dragged = Math.max(0, event.clientY - drag.y);
-        const seconds = Math.max(0.001, (event.timeStamp - drag.t) / 1000);
+        const speed = releaseSpeed(keep(drag.trail, sample(event)));
         const height = sheet.current?.offsetHeight ?? window.innerHeight;
-        if (sheetShouldClose(dragged, height, dragged / seconds)) onClose();
+        if (sheetShouldClose(dragged, height, speed)) onClose();
         else setOffset(0);
       },
     },

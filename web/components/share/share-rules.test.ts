@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { moreComments } from "./comment-badges";
-import { sheetShouldClose } from "./comment-panel";
+import { releaseSpeed, sheetShouldClose } from "./comment-panel";
 import { noticeDismissed } from "./delete-control";
 import { pictureUrl } from "./summary-card";
 
@@ -23,6 +23,18 @@ describe("share view rules", () => {
     ["flung at 800 px/s", 60, 400, 800, false],
   ])("a bottom sheet %s closes: %s", (_name, dragged, height, velocity, closes) => {
     expect(sheetShouldClose(dragged, height, velocity)).toBe(closes);
+  });
+
+  const drag = (...points: [number, number][]) => points.map(([t, y]) => ({ t, y }));
+  it.each([
+    // A second of slow dragging, then 60 px in the last 50 ms: 1200 px/s at release.
+    ["a slow drag that ends in a quick flick", drag([0, 0], [500, 20], [1000, 40], [1050, 100]), 1200],
+    // 100 px in the first 50 ms, then held for a second: no speed left at release.
+    ["a quick start held still before release", drag([0, 0], [50, 100], [1000, 100], [1050, 100]), 0],
+    ["an even drag", drag([0, 0], [100, 50], [200, 100]), 500],
+    ["a press without a move", drag([0, 0]), 0],
+  ])("%s is released at %i px/s", (_name, samples, speed) => {
+    expect(releaseSpeed(samples)).toBeCloseTo(speed);
   });
 
   it.each([
