@@ -19,6 +19,8 @@ export interface Answer {
   /** Sent as JSON unless `raw` is given. */
   body?: unknown;
   raw?: string;
+  /** The media type of a `raw` answer; "text/html" unless given. */
+  contentType?: string;
   delayMs?: number;
   /** Never answer (the client's timeout must end the call). */
   hang?: boolean;
@@ -73,7 +75,7 @@ export class ChatServiceFixture {
           return;
         }
         setTimeout(() => {
-          res.writeHead(answer.status ?? 200, { "Content-Type": answer.raw === undefined ? "application/json" : "text/html" });
+          res.writeHead(answer.status ?? 200, { "Content-Type": answer.raw === undefined ? "application/json" : (answer.contentType ?? "text/html") });
           res.end(answer.raw ?? JSON.stringify(answer.body));
         }, answer.delayMs ?? 0);
       });

@@ -24,7 +24,8 @@ export async function addDocument(file: UploadFile, baseId: string, steps: AddDo
   steps.onAdded(document);
   await steps.client.indexDocument(document, {
     onUpdate: (status) => steps.onStatus(document.id, status),
-    onFinish: () => steps.onStatus(document.id, INDEXED_STATUS),
+    // A plain-text answer is the service's last word on the document: the row keeps it.
+    onFinish: (message) => steps.onStatus(document.id, message ? message : INDEXED_STATUS),
     onError: (error) => {
       // A document the service could not read is marked failed; a stream that broke off
       // leaves the row as it was, and the next listing shows how indexing ended.
