@@ -14,6 +14,7 @@ import { useEditorKeys } from "./keys";
 import { EditorNotification } from "./notification";
 import { usePasteAndDrop } from "./open-picture";
 import { SettingsPanel } from "./settings-panel";
+import { useEditorVisit } from "./view-store";
 
 const KEEP_ALIVE_MS = 3000;
 
@@ -25,6 +26,7 @@ export function EditorScreen() {
   const seg = useEditorStore((s) => s.interactiveSegState.isInteractiveSeg);
   const desktop = useEditorStore((s) => s.serverConfig.isDesktop);
   const open = useCallback((picked: File) => void useEditorStore.getState().setFile(picked), []);
+  useEditorVisit();
 
   useEffect(() => {
     const s = useEditorStore.getState();

@@ -1,5 +1,6 @@
 // The editor screen's own state: the view transform, pan mode, compare and the open panels.
 // Not persisted; the editor store holds everything that outlives the screen.
+import { useLayoutEffect } from "react";
 import { create } from "zustand";
 
 export interface ViewState {
@@ -28,13 +29,9 @@ export interface ViewState {
 export const MAX_ZOOM = 10;
 export const ZOOM_STEP = 0.05;
 
-export const useViewStore = create<ViewState>()((set) => ({
-  scale: 1,
-  fit: 1,
-  x: 0,
-  y: 0,
+/** How every visit of the screen starts: no mode on, no dialog open, the settings panel open. */
+export const VISIT_START = {
   capturing: false,
-  animating: false,
   panning: false,
   spaceHeld: false,
   altHeld: false,
@@ -43,6 +40,15 @@ export const useViewStore = create<ViewState>()((set) => ({
   galleryOpen: false,
   fileManagerOpen: false,
   brushPreview: false,
+} satisfies Partial<ViewState>;
+
+export const useViewStore = create<ViewState>()((set) => ({
+  scale: 1,
+  fit: 1,
+  x: 0,
+  y: 0,
+  animating: false,
+  ...VISIT_START,
   set: (fields) => set(fields),
   reset(width, height, windowWidth, windowHeight, fit) {
     set({
@@ -61,4 +67,15 @@ export function isViewAtFit(v: ViewState, width: number, height: number): boolea
   const cx = (window.innerWidth - width * v.fit) / 2;
   const cy = (window.innerHeight - height * v.fit) / 2;
   return Math.abs(v.scale - v.fit) < 1e-6 && Math.abs(v.x - cx) < 0.5 && Math.abs(v.y - cy) < 0.5;
+}
+
+/**
+ * The store outlives the screen; a visit must not find the last one's dialogs or pan mode
+ * still on, so each starts (before its first paint) and ends as VISIT_START.
+ */
+export function useEditorVisit() {
+  useLayoutEffect(() => {
+    useViewStore.getState().set(VISIT_START);
+    return () => useViewStore.getState().set(VISIT_START);
+  }, []);
 }
