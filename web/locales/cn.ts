@@ -635,6 +635,7 @@ const cn = {
       BrushSize: "Brush size",
       Copied: "Copy inpainting result to clipboard",
       ErrorTitle: "Uh oh! Something went wrong.",
+      SavedNotUploaded: "图片已保存，但没能上传到账户的存储中",
       Close: "关闭",
       OpenSettings: "打开设置",
     },

@@ -636,6 +636,7 @@ const en: LocaleType = {
       BrushSize: "Brush size",
       Copied: "Copy inpainting result to clipboard",
       ErrorTitle: "Uh oh! Something went wrong.",
+      SavedNotUploaded: "Image saved, but it could not be uploaded to your account's storage",
       Close: "Close",
       OpenSettings: "Open settings",
     },

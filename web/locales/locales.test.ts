@@ -123,7 +123,7 @@ const KEYS_BY_GROUP: [string, string][] = [
   ["Painting.Details", "Ratio, Size, CfgScale, Steps"],
   ["Painting.DownloadDialog", "FileName, Placeholder, Upscale, Download, UpscaleAndDownload, Upscaling"],
   ["Painting.Palette", "Search, Empty, Toggle, Batch, Shortcuts"],
-  ["Inpaint.Editor", "Title, EmptyWide, EmptyNarrow, FileTooLarge, Gallery, FileManager, Upload, RerunPrevMask, PromptPlaceholder, Paint, OpenFirst, SegCancel, SegAccept, ResetView, Undo, Redo, ShowOriginal, Save, RunInpainting, BrushSize, Copied, ErrorTitle, Close, OpenSettings"],
+  ["Inpaint.Editor", "Title, EmptyWide, EmptyNarrow, FileTooLarge, Gallery, FileManager, Upload, RerunPrevMask, PromptPlaceholder, Paint, OpenFirst, SegCancel, SegAccept, ResetView, Undo, Redo, ShowOriginal, Save, RunInpainting, BrushSize, Copied, ErrorTitle, SavedNotUploaded, Close, OpenSettings"],
   ["Inpaint.PluginDescription", "RemoveBG, animeSeg, RealESRGAN, GFPGAN, RestoreFormer, InteractiveSeg"],
   ["Inpaint.GalleryDialog", "Title, Search, Rows, Grid"],
   ["Inpaint.GalleryDialog.Categories", "ancient_bg, hanfu, game, food, anime, aigc, little, acg, animal, star, love, girl, tech, ink, ink_transparent, color, plant, transportation, ancient_avatar, other"],
@@ -152,8 +152,8 @@ describe("locale tables", () => {
   it.each([
     ["cn", cn],
     ["en", en],
-  ])("%s has exactly the agreed 573 leaves", (_name, table) => {
-    expect(EXPECTED_LEAVES).toHaveLength(573);
+  ])("%s has exactly the agreed 574 leaves", (_name, table) => {
+    expect(EXPECTED_LEAVES).toHaveLength(574);
     expect([...leaves(table).keys()].sort()).toEqual(EXPECTED_LEAVES);
   });
 

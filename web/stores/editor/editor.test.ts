@@ -1,3 +1,4 @@
+import Locale from "@/locales";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { initialEditorState, initialSettings, type EditorState, type Line } from "./defaults";
 import {
@@ -225,5 +226,18 @@ describe("runs against a service", () => {
     expect(store.getState().notification?.description).toBe("Save image success");
     expect(uploads.map((f) => [f.name, f.type])).toEqual([["photo.png", "image/png"]]);
     expect(await uploads[0].text()).toBe("64x48#result");
+  });
+
+  it.each([
+    { name: "refused", upload: async () => undefined },
+    { name: "cut off", upload: async () => Promise.reject(new TypeError("Failed to fetch")) },
+  ])("a save whose upload is $name says so, and still counts as saved", async ({ upload }) => {
+    const store = createEditorStore({ ...testDeps(service.base), upload });
+    store.getState().updateSettings({ enableAutoExtractPrompt: false });
+    await store.getState().setFile(picture(64, 48));
+    store.setState({ serverConfig: { ...store.getState().serverConfig, enableAutoSaving: true } });
+    await stroke(store, 3);
+    await store.getState().saveResult();
+    expect(store.getState().notification).toMatchObject({ description: Locale.Inpaint.Editor.SavedNotUploaded, variant: "destructive" });
   });
 });

@@ -1,5 +1,6 @@
 // The editor's requests: opening a picture, inpainting runs (previous-mask runs included),
 // plugin and segmentation runs, mask adjustment and saving.
+import Locale from "@/locales";
 import * as client from "@/clients/inpaint";
 import type { MaskOperation, SegClick } from "@/clients/inpaint";
 import { initialCropperState, initialEditorState, initialInteractiveSegState, MASK_COLOR, type LineGroup, type Render } from "./defaults";
@@ -196,12 +197,15 @@ export function editorRuns(set: Set, get: Get, deps: EditorDeps): EditorRuns {
       if (serverConfig.enableAutoSaving) {
         try {
           await client.saveImage(base, result);
-          get().notify("Save image success");
-          // The object store keeps pictures per account; without one the local copy is the save.
-          if (deps.canUpload()) await deps.upload(result);
         } catch (error) {
           fail(`Something went wrong: ${message(error)}`, "Uh oh! Something went wrong.");
+          return;
         }
+        // The object store keeps pictures per account; without one the local copy is the save.
+        // The save itself stands either way, but a copy that did not reach the account is said.
+        const uploaded = !deps.canUpload() || (await deps.upload(result).catch(() => undefined)) !== undefined;
+        if (uploaded) get().notify("Save image success");
+        else fail(Locale.Inpaint.Editor.SavedNotUploaded);
         return;
       }
       deps.media.download(last.blob, nameWithSuffix(file.name, "_cleanup"));
