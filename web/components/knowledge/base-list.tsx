@@ -2,7 +2,7 @@
 
 import * as DropdownMenu from "@radix-ui/react-dropdown-menu";
 import { BookOpen, Ellipsis, MessageSquare, Pencil, Eye } from "lucide-react";
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { IconButton } from "@/components/ui/button";
 import type { KnowBase } from "@/lib/records";
 import Locale from "@/locales";
@@ -87,6 +87,10 @@ function RenameField({ name, onDone }: { name: string; onDone: (name: string) =>
 
 function BaseMenu({ onRename, onDelete }: { onRename: () => void; onDelete: () => void }) {
   const item = "cursor-pointer rounded-md px-3 py-1.5 text-sm outline-none data-[highlighted]:bg-hover";
+  // Renaming opens a name field that takes the focus. It opens once the menu has closed: while
+  // the menu is open it holds the focus inside itself, and as it closes it hands it back to its
+  // button; either way the field would lose it and close before anything was typed.
+  const renaming = useRef(false);
   return (
     <DropdownMenu.Root>
       <DropdownMenu.Trigger asChild>
@@ -101,9 +105,20 @@ function BaseMenu({ onRename, onDelete }: { onRename: () => void; onDelete: () =
       <DropdownMenu.Portal>
         <DropdownMenu.Content
           align="end"
+          onCloseAutoFocus={(event) => {
+            if (!renaming.current) return;
+            renaming.current = false;
+            event.preventDefault();
+            onRename();
+          }}
           className="z-50 min-w-28 rounded-[10px] border border-black/10 bg-app-white p-1 shadow-[var(--card-shadow)] dark:border-white/15"
         >
-          <DropdownMenu.Item className={item} onSelect={onRename}>
+          <DropdownMenu.Item
+            className={item}
+            onSelect={() => {
+              renaming.current = true;
+            }}
+          >
             {Locale.KnowBase.Item.Rename}
           </DropdownMenu.Item>
           <DropdownMenu.Item className={`${item} text-red-600`} onSelect={onDelete}>
