@@ -3,7 +3,8 @@
 import { MessageSquarePlus } from "lucide-react";
 import Locale from "@/locales";
 import type { ShareComment } from "@/clients/share";
-import { formatAge, formatCount } from "@/lib/share-format";
+import { formatCount } from "@/lib/share-format";
+import { Commenter } from "./commenter";
 import { pictureUrl } from "./summary-card";
 
 /** How many pictures a block shows before the rest become "+N". */
@@ -18,15 +19,12 @@ function HoverCard({ comment }: { comment: ShareComment }) {
   return (
     <span className="group relative inline-block" data-testid="commenter">
       {/* eslint-disable-next-line @next/next/no-img-element -- a commenter's picture */}
-      <img src={pictureUrl(comment.user?.image)} alt={comment.user?.name ?? ""} width={24} height={24} className="no-dark -ml-1 size-6 rounded-full border-2 border-app-white object-cover" />
+      <img src={pictureUrl(comment.user?.image)} alt={comment.user?.username ?? ""} width={24} height={24} className="no-dark -ml-1 size-6 rounded-full border-2 border-app-white object-cover" />
       <span
         role="tooltip"
         className="pointer-events-none absolute right-0 top-7 z-20 hidden w-60 rounded-[10px] border border-black/10 bg-app-white p-3 text-left text-xs shadow-[var(--card-shadow)] group-hover:block dark:border-white/20"
       >
-        <span className="block font-medium">{comment.user?.name}</span>
-        <span className="block opacity-60">
-          @{comment.user?.username} • {formatAge(comment.createdAt)}
-        </span>
+        <Commenter comment={comment} size={24} />
         <span className="mt-1 line-clamp-5 block whitespace-pre-wrap break-words">{comment.content}</span>
       </span>
     </span>

@@ -5,10 +5,9 @@ import { ArrowLeft, Loader2, X } from "lucide-react";
 import Locale from "@/locales";
 import { writeComment, type ShareComment } from "@/clients/share";
 import { showToast } from "@/components/ui/toast";
-import { formatAge } from "@/lib/share-format";
 import { cn } from "@/lib/utils";
 import { shareAccess } from "./access";
-import { pictureUrl } from "./summary-card";
+import { Commenter } from "./commenter";
 
 /** A bottom sheet closes when dragged down past this share of its height, or flung faster. */
 export const SHEET_CLOSE_SHARE = 0.5;
@@ -55,16 +54,7 @@ export interface CommentPanelProps {
 function CommentCard({ comment, full, onOpen }: { comment: ShareComment; full: boolean; onOpen?: () => void }) {
   return (
     <div className="rounded-[10px] border border-black/10 p-3 text-sm dark:border-white/20" data-testid="comment-card">
-      <div className="flex items-center gap-2">
-        {/* eslint-disable-next-line @next/next/no-img-element -- a commenter's picture */}
-        <img src={pictureUrl(comment.user?.image)} alt="" width={28} height={28} className="no-dark size-7 rounded-full object-cover" />
-        <div className="min-w-0">
-          <div className="truncate font-medium">{comment.user?.name}</div>
-          <div className="text-xs opacity-60">
-            @{comment.user?.username} • {formatAge(comment.createdAt)}
-          </div>
-        </div>
-      </div>
+      <Commenter comment={comment} size={28} />
       {/* Comments are plain text: shown as typed, never as markup. */}
       <p className={cn("mt-2 whitespace-pre-wrap break-words", !full && "line-clamp-5")} data-testid="comment-text">
         {comment.content}
