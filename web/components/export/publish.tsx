@@ -7,13 +7,10 @@ import { MarkdownView } from "@/components/markdown";
 import { showModal } from "@/components/ui/modal";
 import { mountDetached } from "@/components/ui/mount";
 import { showToast } from "@/components/ui/toast";
-import { ChatClient } from "@/clients/chat";
-import { formatAsJsonBlock } from "@/clients/chat/format";
-import { CHAT_BASE_URL } from "@/lib/build-settings";
 import { copyToClipboard } from "@/components/ui/clipboard";
 import type { ExportMessage } from "@/lib/export";
 import { messageText } from "@/lib/records";
-import { rememberDeleteKey } from "@/stores/share-keys";
+import { publishMessages as publishShared, shareFailureText } from "@/stores/share";
 
 /** The link opens this long after the dialog shows it. */
 export const OPEN_LINK_DELAY_MS = 800;
@@ -77,23 +74,21 @@ function showLink(link: string): void {
  */
 export async function publishMessages(messages: readonly ExportMessage[]): Promise<void> {
   if (messages.length === 0) return;
+  let texts: { role: string; text: string }[];
   try {
-    const texts = await renderedTexts(messages);
-    const shared = await new ChatClient(undefined, { baseUrl: CHAT_BASE_URL }).share(
-      texts.map(({ role, text }) => ({ role: role as ExportMessage["role"], content: text })),
-    );
-    if (!shared.ok) {
-      console.error("[Share] publishing failed:", shared.kind, shared.reason);
-      showToast(formatAsJsonBlock(new Error(shared.reason)));
-      return;
-    }
-    if (!shared.value) return;
-    const { id, deleteKey, link } = shared.value;
-    if (deleteKey) rememberDeleteKey(id, deleteKey);
-    showLink(link);
-    setTimeout(() => window.open(link, "_blank", "noopener"), OPEN_LINK_DELAY_MS);
+    texts = await renderedTexts(messages);
   } catch (error) {
     console.error("[Share]", error);
-    showToast(formatAsJsonBlock(error));
+    showToast(shareFailureText(error));
+    return;
   }
+  const published = await publishShared(texts.map(({ role, text }) => ({ role: role as ExportMessage["role"], content: text })));
+  if (!published.ok) {
+    showToast(published.message);
+    return;
+  }
+  const { link } = published;
+  if (!link) return;
+  showLink(link);
+  setTimeout(() => window.open(link, "_blank", "noopener"), OPEN_LINK_DELAY_MS);
 }

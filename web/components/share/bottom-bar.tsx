@@ -3,13 +3,12 @@
 import { useEffect, useState } from "react";
 import { Check, Eye, Link2 } from "lucide-react";
 import Locale from "@/locales";
-import { deleteTime } from "@/clients/share";
 import { showToast } from "@/components/ui/toast";
 import { buildSettings } from "@/lib/build-settings";
 import { copyToClipboard } from "@/components/ui/clipboard";
 import { formatCount } from "@/lib/share-format";
+import { deleteSecondsLeft } from "@/stores/share";
 import { deleteKeyFor } from "@/stores/share-keys";
-import { shareAccess } from "./access";
 import { DeleteControl } from "./delete-control";
 import { SaveButton } from "./save-button";
 
@@ -51,9 +50,7 @@ export function BottomBar({ id, views, saves }: { id: string; views: number; sav
   const [deleteTtl, setDeleteTtl] = useState(0);
   const deleteKey = deleteKeyFor(id);
   useEffect(() => {
-    deleteTime(shareAccess(), id, deleteKey)
-      .then((answer) => setDeleteTtl(typeof answer?.ttl === "number" ? answer.ttl : 0))
-      .catch(() => setDeleteTtl(0));
+    void deleteSecondsLeft(id, deleteKey, "bar").then(setDeleteTtl);
   }, [id, deleteKey]);
 
   return (

@@ -3,10 +3,10 @@
 import { useEffect, useRef, useState } from "react";
 import { ArrowLeft, Loader2, X } from "lucide-react";
 import Locale from "@/locales";
-import { writeComment, type ShareComment } from "@/clients/share";
+import type { ShareComment } from "@/clients/share";
 import { showToast } from "@/components/ui/toast";
 import { cn } from "@/lib/utils";
-import { shareAccess } from "./access";
+import { postComment } from "@/stores/share";
 import { Commenter } from "./commenter";
 
 /** A bottom sheet closes when dragged down past this share of its height, or flung faster. */
@@ -75,7 +75,7 @@ function CommentForm({ conversationId, position, onWritten }: { conversationId: 
     if (!text.trim() || busy) return;
     setBusy(true);
     try {
-      const answer = await writeComment(shareAccess(), conversationId, position ?? 1, text);
+      const answer = await postComment(conversationId, position ?? 1, text);
       if (answer && typeof answer === "object" && "error" in answer && answer.error) {
         showToast(String(answer.error));
         return;

@@ -4,11 +4,10 @@ import { useEffect, useRef, useState } from "react";
 import { useRouter } from "next/navigation";
 import { Loader2, Trash2 } from "lucide-react";
 import Locale from "@/locales";
-import { deleteShared } from "@/clients/share";
 import { Modal } from "@/components/ui/modal";
 import { showToast } from "@/components/ui/toast";
+import { deleteConversation } from "@/stores/share";
 import { forgetDeleteKey } from "@/stores/share-keys";
-import { shareAccess } from "./access";
 
 export const DISMISSED_COOKIE = "dismissedDeleteButtonModal";
 
@@ -75,12 +74,10 @@ export function DeleteControl({ id, ttl, deleteKey }: { id: string; ttl: number;
           aria-label={Locale.ShareSquare.Bar.DeleteTip(seconds)}
           onClick={async () => {
             setBusy(true);
-            try {
-              await deleteShared(shareAccess(), id, deleteKey);
+            if (await deleteConversation(id, deleteKey)) {
               forgetDeleteKey(id);
               router.push("/");
-            } catch (error) {
-              console.error("[Share] delete failed", error);
+            } else {
               showToast(Locale.ShareSquare.Bar.DeleteFailed);
               setBusy(false);
             }

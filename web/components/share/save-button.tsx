@@ -4,11 +4,10 @@ import { createContext, useContext, useEffect, useRef, useState } from "react";
 import { useRouter } from "next/navigation";
 import { Heart, Loader2 } from "lucide-react";
 import Locale from "@/locales";
-import { savedState, setSaved } from "@/clients/share";
 import { showToast } from "@/components/ui/toast";
 import { formatCount } from "@/lib/share-format";
 import { cn } from "@/lib/utils";
-import { shareAccess } from "./access";
+import { isSaved, saveConversation } from "@/stores/share";
 
 export interface KnownSaveState {
   saved: boolean;
@@ -49,11 +48,7 @@ export function SaveButton({ id, saves }: { id: string; saves: number }) {
   }, [known, id, read, saved, count, saves]);
 
   const readState = async () => {
-    try {
-      setSavedState((await savedState(shareAccess(), id)).saved === true);
-    } catch {
-      setSavedState(false);
-    }
+    setSavedState(await isSaved(id));
     setRead(true);
   };
 
@@ -74,16 +69,14 @@ export function SaveButton({ id, saves }: { id: string; saves: number }) {
   const toggle = async () => {
     setBusy(true);
     const saving = !saved;
-    try {
-      await setSaved(shareAccess(), id, saving);
+    if (await saveConversation(id, saving)) {
       setCount((value) => Math.max(0, value + (saving ? 1 : -1)));
       if (saving) {
         showToast(Locale.ShareSquare.Save.Saved, { text: Locale.ShareSquare.Save.SeeAll, onClick: () => router.push("/share/save") });
       } else {
         showToast(Locale.ShareSquare.Save.Removed);
       }
-    } catch (error) {
-      console.error("[Share] save failed", error);
+    } else {
       showToast(Locale.ShareSquare.Save.Failed);
     }
     await readState();

@@ -1,8 +1,8 @@
 "use client";
 
-import { listSaved, listSquare, type ShareSummary } from "@/clients/share";
+import type { ShareSummary } from "@/clients/share";
 import { useMobileAtMount } from "@/lib/hooks";
-import { shareAccess } from "./access";
+import { shareReads } from "@/stores/share";
 import { CardList } from "./card-list";
 import { useShareRead } from "./use-share-read";
 
@@ -14,12 +14,12 @@ function Cards({ list }: { list: ShareSummary[] | undefined }) {
 
 /** The share square: every shared conversation, newest first. */
 export function ShareSquareList() {
-  const { data } = useShareRead("square", () => listSquare(shareAccess()));
+  const { data } = useShareRead(shareReads.square());
   return <Cards list={data} />;
 }
 
 /** The signed-in user's saved conversations, in the order the service gives. */
 export function SavedShareList() {
-  const { data } = useShareRead("saved", () => listSaved(shareAccess()));
+  const { data } = useShareRead(shareReads.saved());
   return <Cards list={data} />;
 }

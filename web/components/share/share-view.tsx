@@ -5,11 +5,11 @@ import { AppLink as Link } from "@/components/ui/app-link";
 import { usePathname, useRouter, useSearchParams } from "next/navigation";
 import { ArrowLeft } from "lucide-react";
 import Locale from "@/locales";
-import { countView, readComments, readShared, remainingTime, type ShareComment, type ShareItem } from "@/clients/share";
+import type { ShareComment, ShareItem } from "@/clients/share";
+import { countViewOnce, deleteSecondsLeft, shareReads } from "@/stores/share";
 import { useMobileAtMount } from "@/lib/hooks";
 import { cn } from "@/lib/utils";
 import { deleteKeyFor } from "@/stores/share-keys";
-import { shareAccess } from "./access";
 import { BottomBar } from "./bottom-bar";
 import { CommentBadges } from "./comment-badges";
 import { CommentPanel } from "./comment-panel";
@@ -17,8 +17,6 @@ import { SafeHtml } from "./safe-html";
 import { DEFAULT_SHARE_PICTURE, pictureUrl } from "./summary-card";
 import { useShareRead } from "./use-share-read";
 
-// A view is counted once per conversation for the page's life, however often it renders.
-const counted = new Set<string>();
 
 function Block(props: {
   item: ShareItem;
@@ -63,20 +61,16 @@ export function ShareView() {
   const position = Number.isInteger(positionParam) && positionParam > 0 ? positionParam : undefined;
   const commentId = params.get("comment");
 
-  const conversation = useShareRead(id ? `share:${id}` : null, () => readShared(shareAccess(), id));
-  const comments = useShareRead(id ? `comments:${id}` : null, () => readComments(shareAccess(), id));
+  const conversation = useShareRead(id ? shareReads.conversation(id) : null);
+  const comments = useShareRead(id ? shareReads.comments(id) : null);
   const [ttl, setTtl] = useState(0);
 
   useEffect(() => {
-    if (!id || counted.has(id)) return;
-    counted.add(id);
-    countView(shareAccess(), id).catch((error) => console.error("[Share] counting the view failed", error));
+    countViewOnce(id);
   }, [id]);
   useEffect(() => {
     if (!id) return;
-    remainingTime(shareAccess(), id, deleteKeyFor(id))
-      .then((answer) => setTtl(typeof answer?.ttl === "number" ? answer.ttl : 0))
-      .catch(() => setTtl(0));
+    void deleteSecondsLeft(id, deleteKeyFor(id), "view").then(setTtl);
   }, [id]);
 
   const go = useCallback((query: string) => router.push(`${pathname}?${query}`), [router, pathname]);
