@@ -1,6 +1,6 @@
 // The knowledge client and the add-document steps against the real local services.
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { addDocument } from "@/components/knowledge/add-document";
+import { addDocument } from "@/stores/knowledge/add-document";
 import { noteMissingBinary, startLocalServices, type LocalServices } from "./chat/local-services.fixture";
 import { KnowledgeClient, type DocumentFile } from "./knowledge";
 import { CHEAP_PASSWORDS, signUp } from "./local-account.fixture";

@@ -71,6 +71,18 @@ export class KnowledgeClient {
     return listResult<KnowBase>(await this.json("GET", "/getBases"));
   }
 
+  /**
+   * The bases for a display that must not send anyone anywhere: rejects on any failure (so
+   * nothing wrong is cached) instead of reporting a refused sign-in.
+   */
+  async readBases(signal?: AbortSignal): Promise<KnowBase[]> {
+    const response = await fetch(this.url("/getBases"), { headers: this.headers(), signal });
+    if (!response.ok) throw new Error(`HTTP ${response.status}`);
+    const envelope = asEnvelope(await response.json());
+    if (envelope.code === 401) throw new Error("the sign-in is no longer valid");
+    return listResult<KnowBase>(envelope).filter((base) => typeof base === "object" && base !== null);
+  }
+
   saveDocument(document: DocumentFile): Promise<ServiceEnvelope> {
     return this.json("POST", "/saveDocument", document);
   }

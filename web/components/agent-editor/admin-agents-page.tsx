@@ -4,19 +4,8 @@ import { RefreshCw } from "lucide-react";
 import { useAgentsQuery } from "@/stores/data";
 import { AgentListView } from "@/components/agent/agent-list-view";
 import { IconButton } from "@/components/ui/button";
-import { CHAT_BASE_URL } from "@/lib/build-settings";
 import { KnowledgeText } from "@/locales/knowledge";
-import { useAccessStore } from "@/stores/access";
-
-export const UPDATE_AVATARS_PATH = "/chat/admin/updateChatAssistantsAvatar";
-
-/** Asks the service to restore missing agent pictures; the answer is not read. */
-export function requestAvatarUpdate(baseUrl: string, token: string): Promise<unknown> {
-  return fetch(`${baseUrl}${UPDATE_AVATARS_PATH}`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json", "X-Access-Token": token },
-  }).catch((error: unknown) => console.warn("[Admin] avatar update failed:", error));
-}
+import { updateAgentAvatars } from "@/stores/agent-admin";
 
 /** "/admin/agent": the published agents and the avatar update. The service decides who may use it. */
 export function AdminAgentsPage() {
@@ -29,7 +18,7 @@ export function AdminAgentsPage() {
           bordered
           icon={<RefreshCw size={16} />}
           text={KnowledgeText.Admin.UpdateAvatars}
-          onClick={() => void requestAvatarUpdate(CHAT_BASE_URL, useAccessStore.getState().token)}
+          onClick={() => void updateAgentAvatars()}
           data-testid="update-avatars"
         />
       </div>

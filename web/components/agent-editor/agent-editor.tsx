@@ -3,7 +3,7 @@
 import { CirclePlus, Plus, Trash2 } from "lucide-react";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { useState } from "react";
-import { useKnowledgeBaseName } from "@/components/agent/knowledge-base-name";
+import { useKnowledgeBaseName } from "@/stores/knowledge";
 import { AgentAvatar } from "@/components/agent/avatar";
 import { IconButton } from "@/components/ui/button";
 import { AvatarPicker } from "@/components/ui/avatar-picker";

@@ -7,9 +7,8 @@ import { useAgentsQuery, useSaveAgentMutation } from "@/stores/data";
 import { AgentAvatar } from "@/components/agent/avatar";
 import { AgentListView } from "@/components/agent/agent-list-view";
 import { agentSummary } from "@/components/agent/catalog-text";
-import { BASES_FRESH_MS, BASES_QUERY_KEY, fetchKnowledgeBases } from "@/components/agent/knowledge-base-name";
+import { BASES_FRESH_MS, BASES_QUERY_KEY, readKnowledgeBases } from "@/stores/knowledge";
 import { StartChatButton } from "@/components/agent/start-chat-button";
-import { CHAT_BASE_URL } from "@/lib/build-settings";
 import type { Agent } from "@/lib/records";
 import { KnowledgeText } from "@/locales/knowledge";
 import { useAccessStore } from "@/stores/access";
@@ -32,7 +31,7 @@ export function CustomAgentsPage() {
   const signedIn = typeof token === "string" && token !== "";
   const { data: bases = [] } = useQuery({
     queryKey: BASES_QUERY_KEY,
-    queryFn: ({ signal }) => fetchKnowledgeBases(CHAT_BASE_URL, token, signal),
+    queryFn: ({ signal }) => readKnowledgeBases(token, signal),
     enabled: signedIn,
     staleTime: BASES_FRESH_MS,
   });

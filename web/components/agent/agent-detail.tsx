@@ -7,7 +7,7 @@ import Locale from "@/locales";
 import { categoryDisplayName } from "@/lib/agent-categories";
 import { messageText, type Agent, type MessageRole } from "@/lib/records";
 import { AgentAvatar } from "./avatar";
-import { useKnowledgeBaseName } from "./knowledge-base-name";
+import { useKnowledgeBaseName } from "@/stores/knowledge";
 import { StartChatButton } from "./start-chat-button";
 import { CatalogText } from "./texts";
 

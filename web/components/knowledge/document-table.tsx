@@ -17,7 +17,7 @@ import {
   statusView,
   type SortColumn,
   type SortState,
-} from "./document-model";
+} from "@/stores/knowledge/document-model";
 
 const COLUMNS: { column: SortColumn; label: string; wide: boolean }[] = [
   { column: "name", label: KnowledgeText.Column.Name, wide: false },

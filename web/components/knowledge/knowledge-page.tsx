@@ -5,7 +5,6 @@ import { ChevronRight, Plus, X } from "lucide-react";
 import { useRouter } from "next/navigation";
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { DocumentFile, Segment } from "@/clients/knowledge";
-import { BASES_FRESH_MS, BASES_QUERY_KEY } from "@/components/agent/knowledge-base-name";
 import { IconButton } from "@/components/ui/button";
 import { LoadingView } from "@/components/ui/loading-view";
 import { showToast } from "@/components/ui/toast";
@@ -15,9 +14,9 @@ import type { KnowBase } from "@/lib/records";
 import Locale from "@/locales";
 import { KnowledgeText } from "@/locales/knowledge";
 import { useChatStore } from "@/stores/chat";
-import { addDocument } from "./add-document";
+import { BASES_FRESH_MS, BASES_QUERY_KEY } from "@/stores/knowledge";
+import { DOCUMENT_ACCEPT, newBase } from "@/stores/knowledge/document-model";
 import { BaseList } from "./base-list";
-import { DOCUMENT_ACCEPT, newBase } from "./document-model";
 import { DocumentTable } from "./document-table";
 import { SegmentCards } from "./segment-cards";
 import { useKnowledgeAccess } from "./use-knowledge-client";
@@ -28,7 +27,7 @@ export function KnowledgePage() {
   const narrow = useMobileAtMount();
   const router = useRouter();
   const queryClient = useQueryClient();
-  const { client, upload } = useKnowledgeAccess();
+  const knowledge = useKnowledgeAccess();
   const [openBase, setOpenBase] = useState<KnowBase | undefined>();
   const [openDocument, setOpenDocument] = useState<DocumentFile | undefined>();
   const [documents, setDocuments] = useState<DocumentFile[]>([]);
@@ -37,7 +36,7 @@ export function KnowledgePage() {
 
   const bases = useQuery({
     queryKey: BASES_QUERY_KEY,
-    queryFn: () => client.getBases(),
+    queryFn: () => knowledge.getBases(),
     staleTime: BASES_FRESH_MS,
     enabled: mounted,
   });
@@ -46,13 +45,13 @@ export function KnowledgePage() {
   useEffect(() => {
     if (!openBase) return;
     setDocuments([]);
-    void client.listDocuments(openBase.id).then((answer) => setDocuments(Array.isArray(answer.result) ? answer.result : []));
-  }, [openBase, client]);
+    void knowledge.listDocuments(openBase.id).then(setDocuments);
+  }, [openBase, knowledge]);
 
   useEffect(() => {
     setSegments(undefined);
-    if (openDocument) void client.listSegments(openDocument.id).then(setSegments);
-  }, [openDocument, client]);
+    if (openDocument) void knowledge.listSegments(openDocument.id).then(setSegments);
+  }, [openDocument, knowledge]);
 
   const setStatus = useCallback((id: string, status: string, error?: string) => {
     setDocuments((rows) => rows.map((row) => (row.id === id ? { ...row, status, error } : row)));
@@ -60,12 +59,8 @@ export function KnowledgePage() {
 
   const pickDocument = async (file: File | undefined) => {
     if (!file || !openBase) return;
-    await addDocument(file, openBase.id, {
-      client,
-      upload: (picked, folder) =>
-        upload(picked, folder, (status) =>
-          showToast(status === 413 ? KnowledgeText.Failed.TooLarge : KnowledgeText.Failed.Upload),
-        ),
+    await knowledge.addDocument(file, openBase.id, {
+      onUploadRefused: (status) => showToast(status === 413 ? KnowledgeText.Failed.TooLarge : KnowledgeText.Failed.Upload),
       onAdded: (document) => setDocuments((rows) => [...rows, document]),
       onStatus: (id, status, error) => {
         setStatus(id, status, error);
@@ -107,7 +102,7 @@ export function KnowledgePage() {
               readOnly={openBase.builtin === true}
               onOpen={setOpenDocument}
               onDelete={(document) => {
-                void client.deleteDocument(document).then(() => setDocuments((rows) => rows.filter((row) => row.id !== document.id)));
+                void knowledge.deleteDocument(document).then(() => setDocuments((rows) => rows.filter((row) => row.id !== document.id)));
               }}
             />
             {!openBase.builtin && (
@@ -137,11 +132,11 @@ export function KnowledgePage() {
         ) : bases.data ? (
           <BaseList
             bases={bases.data}
-            onCreate={() => void client.saveBase(newBase(bases.data)).then(refetchBases)}
+            onCreate={() => void knowledge.saveBase(newBase(bases.data)).then(refetchBases)}
             onOpen={setOpenBase}
             onChat={startChat}
-            onRename={(base, name) => void client.saveBase({ id: base.id, name }).then(refetchBases)}
-            onDelete={(base) => void client.deleteBase(base.id).then(refetchBases)}
+            onRename={(base, name) => void knowledge.saveBase({ id: base.id, name }).then(refetchBases)}
+            onDelete={(base) => void knowledge.deleteBase(base.id).then(refetchBases)}
           />
         ) : (
           <LoadingView />

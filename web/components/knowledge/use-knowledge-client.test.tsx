@@ -22,7 +22,7 @@ describe("useKnowledgeAccess refusals", () => {
   ])("a 401 %s", async (_label, unmountFirst, expected) => {
     const fetchSpy = refusedFetch();
     const { result, unmount } = renderHook(() => useKnowledgeAccess());
-    const request = result.current.client.getBases();
+    const request = result.current.getBases();
     if (unmountFirst) unmount();
     await request.catch(() => {});
     expect(replace.mock.calls.map(([route]) => route)).toEqual(expected);

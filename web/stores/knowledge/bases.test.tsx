@@ -4,7 +4,7 @@ import { cleanup, renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { setUpChatService, setToken } from "@/stores/chat-service.fixture";
-import { fetchKnowledgeBases, knowledgeBaseName, useKnowledgeBaseName } from "./knowledge-base-name";
+import { knowledgeBaseName, readKnowledgeBases, useKnowledgeBaseName } from ".";
 
 vi.mock("@/lib/build-settings", async (original) => ({
   ...(await original<typeof import("@/lib/build-settings")>()),
@@ -24,7 +24,7 @@ const BASES = [
 describe("the user's knowledge bases", () => {
   it("are read with the user's token", async () => {
     harness.service.answer("GET /api/document/getBases", { body: { success: true, result: BASES } });
-    await expect(fetchKnowledgeBases(harness.service.baseUrl, "tok")).resolves.toEqual(BASES);
+    await expect(readKnowledgeBases("tok")).resolves.toEqual(BASES);
     expect(harness.service.requests[0].headers["x-access-token"]).toBe("tok");
   });
 
@@ -34,7 +34,7 @@ describe("the user's knowledge bases", () => {
     ["an answer that is not an envelope", { raw: "<html>" }],
   ])("are a failure, not an empty list, on %s", async (_case, answer) => {
     harness.service.answer("GET /api/document/getBases", answer);
-    await expect(fetchKnowledgeBases(harness.service.baseUrl, "tok")).rejects.toThrow();
+    await expect(readKnowledgeBases("tok")).rejects.toThrow();
   });
 
   it.each([
