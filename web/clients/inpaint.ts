@@ -142,3 +142,8 @@ export async function fetchMediaFile(base: string, tab: MediaTab, name: string):
   const type = res.headers.get("Content-Type") || "image/png";
   return new File([await res.blob()], name, { type });
 }
+
+/** Tells the desktop build's local server the window is still open; failures do not matter. */
+export function pingKeepAlive(origin: string): void {
+  void fetch(`${origin}/flaskwebgui-keep-server-alive`, { cache: "no-store" }).catch(() => {});
+}

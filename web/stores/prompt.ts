@@ -1,5 +1,6 @@
 // The prompt library: the built-in prompts of "prompts.json" and the user's own prompts
 // kept under "prompt-store". Typing "/" in the chat input searches it (lib/prompt-hints.ts).
+import { readJson } from "@/clients/resource";
 import { nanoid } from "nanoid";
 import { BitapSearch, type SearchField } from "@/lib/search/bitap";
 import { createPersistStore, type PersistedState } from "./persist";
@@ -119,9 +120,7 @@ export function promptsFileUrl(pageHref: string): string {
 
 /** Fetches and parses the data file; a failed request or unreadable JSON rejects. */
 export async function fetchPromptsFile(pageHref: string): Promise<unknown> {
-  const response = await fetch(promptsFileUrl(pageHref));
-  if (!response.ok) throw new Error(`HTTP ${response.status} for ${response.url}`);
-  return response.json();
+  return readJson(promptsFileUrl(pageHref));
 }
 
 /** The library of this page. */

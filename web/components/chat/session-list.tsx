@@ -2,16 +2,15 @@
 
 import { DndContext, PointerSensor, closestCenter, useSensor, useSensors, type DragEndEvent } from "@dnd-kit/core";
 import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import { useIsFetching } from "@tanstack/react-query";
 import { X } from "lucide-react";
 import { usePathname, useRouter } from "next/navigation";
 import { memo, useCallback, useEffect, useRef } from "react";
 import Locale from "@/locales";
-import { chatListKey } from "@/clients/query-client";
 import { showConfirm } from "@/components/ui/dialogs";
 import type { ChatSession } from "@/lib/records";
 import { cn } from "@/lib/utils";
 import { useChatStore } from "@/stores/chat";
+import { useChatListLoading } from "@/stores/data";
 import { useMessageCount } from "@/stores/chat/message-hooks";
 import { AgentMark } from "./message-avatar";
 
@@ -99,7 +98,7 @@ const SessionItem = memo(function SessionItem({ session, index, selected, narrow
 export function SessionList({ narrow, narrowScreen }: { narrow: boolean; narrowScreen: boolean }) {
   const sessions = useChatStore((state) => state.sessions);
   const currentIndex = useChatStore((state) => state.currentSessionIndex);
-  const loading = useIsFetching({ queryKey: chatListKey() }) > 0;
+  const loading = useChatListLoading();
   const router = useRouter();
   const pathname = usePathname() ?? "/";
   const highlighted = pathname === "/chat" || pathname === "/";

@@ -3,9 +3,8 @@
 // Voice for the chat screen while it is open: one recogniser behind the hold-to-talk button and
 // one reading queue (with its synthesiser) fed by the send flow.
 import { useEffect } from "react";
-import { MicrophoneUnavailableError } from "@/clients/speech/recorder";
 import Locale from "@/locales";
-import { createReadingQueue, createRecognizer } from "@/stores/speech/voice";
+import { createReadingQueue, createRecognizer, microphoneRefused } from "@/stores/speech/voice";
 import { chatEnvironment, leaveSpeechInput, setChatEnvironment } from "@/stores/chat";
 import { registerChatPlugIns } from "./plug-ins";
 
@@ -23,7 +22,7 @@ export function useChatVoice(): void {
           };
           recognizer.startSpeechRecognition().catch((error: unknown) => {
             // Without a microphone the button is useless: say why once and give the text box back.
-            const refused = error instanceof MicrophoneUnavailableError && error.reason === "refused";
+            const refused = microphoneRefused(error);
             chatEnvironment().showToast(refused ? Locale.Voice.MicrophoneRefused : Locale.Voice.MicrophoneMissing);
             leaveSpeechInput();
           });

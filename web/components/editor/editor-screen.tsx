@@ -2,7 +2,7 @@
 
 import { useCallback, useEffect } from "react";
 import Locale from "@/locales";
-import { centredCropper, useEditorStore } from "@/stores/editor";
+import { centredCropper, keepDesktopServerAlive, useEditorStore } from "@/stores/editor";
 import { useGalleryStore } from "@/stores/editor/gallery";
 import { BottomToolbar } from "./bottom-toolbar";
 import { EditorCanvas } from "./editor-canvas";
@@ -40,7 +40,7 @@ export function EditorScreen() {
 
   useEffect(() => {
     if (!desktop) return;
-    const ping = () => void fetch(`${window.location.origin}/flaskwebgui-keep-server-alive`, { cache: "no-store" }).catch(() => {});
+    const ping = () => keepDesktopServerAlive(window.location.origin);
     ping();
     const timer = setInterval(ping, KEEP_ALIVE_MS);
     return () => clearInterval(timer);

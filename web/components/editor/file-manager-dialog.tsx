@@ -3,12 +3,10 @@
 import { ArrowDownWideNarrow, ArrowUpNarrowWide, Download, Search } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import Locale from "@/locales";
-import { mediaThumbnailUrl } from "@/clients/inpaint";
-import { INPAINT_BASE_URL } from "@/lib/build-settings";
 import { cn } from "@/lib/utils";
 import { useEditorStore, type FileManagerState } from "@/stores/editor";
 import { ERROR_TITLE } from "@/stores/editor/gallery";
-import { useFileManagerStore } from "@/stores/editor/file-manager";
+import { mediaThumbnail, useFileManagerStore } from "@/stores/editor/file-manager";
 import { Album, DialogFrame, LayoutButtons } from "./gallery-dialog";
 import { useViewStore } from "./view-store";
 
@@ -92,14 +90,13 @@ export function FileManagerDialog() {
           {list.shown.length === 0 && <p className="py-10 text-center text-sm opacity-60">{F.Empty}</p>}
           <Album
             items={list.shown.map((m) => {
-              const height = Math.ceil((m.height * 512) / m.width);
-              const src = mediaThumbnailUrl(INPAINT_BASE_URL, list.tab, m.name, 512, height);
+              const src = mediaThumbnail(list.tab, m);
               return {
                 key: m.name,
                 src,
                 name: m.name,
                 width: 512,
-                height,
+                height: Math.ceil((m.height * 512) / m.width),
                 extra: (
                   <a href={src} download={m.name} className="absolute right-1 top-1 rounded bg-black/50 p-1 text-white" aria-label={F.Download}>
                     <Download size={12} />

@@ -5,6 +5,8 @@
 // The copy keeps its classes and is styled by the same rules as the page, so no computed style
 // is copied node by node; what the element inherits from its ancestors is set once on a wrapper.
 
+import { embeddedResource } from "@/stores/resources";
+
 /** Stands in for a picture that cannot be fetched (an emoji set offline), so the rest still renders. */
 export const EMPTY_PICTURE = "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
 
@@ -53,31 +55,6 @@ const INHERITED = [
   "-webkit-text-size-adjust",
 ];
 
-const dataUrls = new Map<string, Promise<string>>();
-
-function readAsDataUrl(blob: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(blob);
-  });
-}
-
-/** The resource as a data address; fetched once per address and page. */
-function embedded(url: string): Promise<string> {
-  let pending = dataUrls.get(url);
-  if (!pending) {
-    pending = fetch(url).then(async (response) => {
-      if (!response.ok) throw new Error(`HTTP ${response.status}`);
-      return readAsDataUrl(await response.blob());
-    });
-    dataUrls.set(url, pending);
-    pending.catch(() => dataUrls.delete(url));
-  }
-  return pending;
-}
-
 const unquote = (family: string) => family.trim().replace(/^["']|["']$/g, "");
 const faceKey = (family: string, style: string, weight: string) => `${unquote(family)}|${style || "normal"}|${weight || "normal"}`;
 
@@ -98,7 +75,7 @@ async function embeddedFace(rule: CSSFontFaceRule, base: string, used: Set<strin
   const source = /url\(\s*["']?([^"')]+)["']?\s*\)\s*(format\([^)]*\))?/.exec(style.getPropertyValue("src"));
   if (!source) return "";
   try {
-    const data = await embedded(new URL(source[1], base).href);
+    const data = await embeddedResource(new URL(source[1], base).href);
     const descriptors = [...style]
       .filter((name) => name !== "src")
       .map((name) => `${name}:${style.getPropertyValue(name)}`)
@@ -161,7 +138,7 @@ async function settle(original: HTMLElement, copy: HTMLElement): Promise<void> {
         if (drawable(node)) {
           if (src.startsWith("data:")) return;
           try {
-            target.src = await embedded(new URL(src, window.location.href).href);
+            target.src = await embeddedResource(new URL(src, window.location.href).href);
             return;
           } catch {
             // drawn as an empty box of the same size below

@@ -2,13 +2,14 @@ import Locale from "@/locales";
 import { showToast } from "@/components/ui/toast";
 import { getHostBridge } from "@/lib/host-bridge";
 import { clickDownloadLink, saveDialogFilters } from "@/components/ui/download";
+import { pictureBytes } from "@/stores/resources";
 
 /**
  * Saves a picture under a name: in the desktop window through the save dialog, elsewhere
  * as a link download of its bytes.
  */
 export async function savePicture(src: string, fileName: string): Promise<void> {
-  const blob = await (await fetch(src)).blob();
+  const blob = await pictureBytes(src);
   const bridge = getHostBridge();
   if (bridge) {
     try {

@@ -4,7 +4,7 @@ import { ThemeProvider } from "next-themes";
 import { useEffect, type ReactNode } from "react";
 import "@/stores/start";
 import { useAppConfig } from "@/stores/config";
-import { QueryCacheProvider } from "@/clients/query-cache";
+import { QueryCacheProvider } from "@/stores/data";
 import { GlobalQuickSearch } from "@/components/chat/global-quick-search";
 import { useMounted } from "@/lib/hooks";
 import { applyTheme, toProviderTheme } from "@/lib/theme";

@@ -51,13 +51,15 @@ export async function cropTopLeft(blob: Blob, width: number, height: number): Pr
  * An initial image as a PNG data URL on a "#333" ground: at its own size for an upscale
  * (no target), else covering the target size inside a canvas rounded up to 64.
  */
-export async function prepareInitialImage(src: string, target: { width: number; height: number } | null): Promise<string> {
+export async function prepareInitialImage(
+  src: string,
+  target: { width: number; height: number } | null,
+  readBlob: (url: string) => Promise<Blob>,
+): Promise<string> {
   let local = src;
   let owned = false;
   if (!src.startsWith("data:") && !src.startsWith("blob:")) {
-    const response = await fetch(src);
-    if (!response.ok) throw new Error(`the initial image could not be read (${response.status})`);
-    local = URL.createObjectURL(await response.blob());
+    local = URL.createObjectURL(await readBlob(src));
     owned = true;
   }
   try {

@@ -2,7 +2,7 @@
 // names and sorted; choosing opens the picture in the editor.
 import Fuse from "fuse.js";
 import { create } from "zustand";
-import { fetchMediaFile, fetchMedias, type MediaEntry, type MediaTab } from "@/clients/inpaint";
+import { fetchMediaFile, fetchMedias, mediaThumbnailUrl, type MediaEntry, type MediaTab } from "@/clients/inpaint";
 import { INPAINT_BASE_URL } from "@/lib/build-settings";
 import type { FileManagerState } from "./defaults";
 import { useEditorStore } from "./index";
@@ -63,3 +63,8 @@ export const useFileManagerStore = create<FileManagerList>()((set, get) => ({
     await get().choose(Math.min(Math.max(selected + delta, 0), shown.length - 1));
   },
 }));
+
+/** The address of a picture's thumbnail, 512 px wide. */
+export function mediaThumbnail(tab: MediaTab, entry: Pick<MediaEntry, "name" | "width" | "height">): string {
+  return mediaThumbnailUrl(INPAINT_BASE_URL, tab, entry.name, 512, Math.ceil((entry.height * 512) / entry.width));
+}

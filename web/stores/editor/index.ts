@@ -21,3 +21,4 @@ export * from "./defaults";
 export type { EditorStore } from "./store";
 export { isDiffusion } from "./history";
 export { fitScale, centredCropper, clampCropper, clampExtender } from "./geometry";
+export { pingKeepAlive as keepDesktopServerAlive } from "@/clients/inpaint";

@@ -3,6 +3,7 @@ import { useStore } from "zustand";
 import { queryClient } from "@/clients/query-client";
 import { createPaintingPlugin, type PaintingPlugin } from "@/clients/painting/plugin";
 import { CHAT_BASE_URL, OBJECT_STORE_URL } from "@/lib/build-settings";
+import { readBlob } from "@/clients/resource";
 import { cropTopLeft, prepareInitialImage } from "@/lib/painting/canvas";
 import { createRequestLimiter } from "@/lib/painting/limiter";
 import { uuidV4 } from "@/lib/painting/uuid";
@@ -27,7 +28,7 @@ export function getPaintingStore(): PaintingStore {
     plugin: getPaintingPlugin(),
     readHistoryPage: readHistoryPageCached(queryClient, getPaintingPlugin()),
     limit: createRequestLimiter(500),
-    prepareInitialImage,
+    prepareInitialImage: (src, target) => prepareInitialImage(src, target, readBlob),
     cropTopLeft,
     objectUrl: (blob) => URL.createObjectURL(blob),
     revokeUrl: (src) => URL.revokeObjectURL(src),

@@ -1,5 +1,6 @@
 // The speech clients wired to this build's settings: the chat service for tokens, the
 // gateway and the application key.
+import { MicrophoneUnavailableError } from "@/clients/speech/recorder";
 import { buildSettings } from "@/lib/build-settings";
 import type { SpeechSettings } from "@/clients/speech/protocol";
 import { SpeechRecognizer } from "@/clients/speech/recognizer";
@@ -37,3 +38,8 @@ export function createReadingQueue(): { queue: ReadingQueue; synthesizer: Speech
 }
 
 export { buildSettings };
+
+/** Whether a failure to start listening is the user (or the system) refusing the microphone. */
+export function microphoneRefused(error: unknown): boolean {
+  return error instanceof MicrophoneUnavailableError && error.reason === "refused";
+}
