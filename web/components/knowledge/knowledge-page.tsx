@@ -34,6 +34,7 @@ export function KnowledgePage() {
   const [documents, setDocuments] = useState<DocumentFile[]>([]);
   const [segments, setSegments] = useState<Segment[] | undefined>();
   const picker = useRef<HTMLInputElement>(null);
+  const scroller = useRef<HTMLDivElement>(null);
 
   const bases = useQuery({
     queryKey: BASES_QUERY_KEY,
@@ -96,7 +97,7 @@ export function KnowledgePage() {
         </nav>
         <IconButton aria-label={KnowledgeText.Close} icon={<X size={18} />} onClick={close} data-testid="knowledge-close" />
       </header>
-      <div className="flex-1 overflow-auto p-5">
+      <div ref={scroller} className="flex-1 overflow-auto p-5">
         {openDocument ? (
           segments ? <SegmentCards segments={segments} /> : <LoadingView />
         ) : openBase ? (
@@ -105,6 +106,7 @@ export function KnowledgePage() {
               documents={documents}
               narrow={narrow === true}
               readOnly={openBase.builtin === true}
+              scroller={scroller}
               onOpen={setOpenDocument}
               onDelete={(document) => {
                 void client.deleteDocument(document).then(() => setDocuments((rows) => rows.filter((row) => row.id !== document.id)));
