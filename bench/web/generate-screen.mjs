@@ -10,6 +10,11 @@
 // 2. Scrolling (after 120 idle frames, which show what the machine itself costs): the history is ten pages of 50 groups with two pictures each (1,000
 //    pictures); the output list is scrolled to the end and back in steps of 600 px,
 //    one step per frame. Reports frames over 50 ms, the worst frame and long tasks.
+//    The floor, scrolled by the same script in the same browser, alternating with the
+//    screen run by run: the same 500 groups (date line, prompt, two pictures in the same
+//    grid) as plain static HTML, every picture in the page, in a box of the list's size.
+//
+//   --profile prints where the screen's scrolling time goes (trace events and functions).
 //
 // Nothing here asserts: it measures and prints.
 import { createServer } from "node:http";
@@ -20,6 +25,7 @@ import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 import { launchChromium } from "../../web/e2e/lib/browser.mjs";
 import { startStaticServer } from "../../web/e2e/lib/static-server.mjs";
+import { startProfile } from "./lib/profile.mjs";
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const { values: args } = parseArgs({
@@ -27,6 +33,9 @@ const { values: args } = parseArgs({
     "ui-dir": { type: "string", default: path.join(repoRoot, "out") },
     port: { type: "string", default: "8394" },
     searches: { type: "string", default: "10" },
+    runs: { type: "string", default: "3" },
+    profile: { type: "boolean", default: false },
+    only: { type: "string" },
   },
 });
 
@@ -69,6 +78,26 @@ function historyPage(pageNum) {
   });
 }
 
+/** The floor: every group of the history as plain HTML, in a box the size of the output list. */
+let floorBox = { width: 1000, height: 800 };
+function floorPage() {
+  const groups = [];
+  for (let page = 0; page < 10; page++) {
+    for (const group of historyPage(page)) {
+      const tiles = group.images.map((i) => `<img src="/${i.path}" width="256" height="256" alt="${i.prompt}">`).join("");
+      groups.push(`<section><p class="date">${new Date(group.images[0].createdAt).toLocaleString("en")}</p><p>${group.images[0].prompt}</p><div class="grid">${tiles}</div></section>`);
+    }
+  }
+  return `<!doctype html><html lang="zh-Hans"><meta charset="utf-8"><style>
+body { margin: 0; font-family: -apple-system, BlinkMacSystemFont, "Segoe UI", "Noto Sans", "PingFang SC", "Microsoft YaHei", sans-serif; }
+#list { width: ${floorBox.width}px; height: ${floorBox.height}px; overflow-y: auto; padding: 16px 16px 0 48px; box-sizing: border-box; }
+section { padding-bottom: 16px; font-size: 14px; }
+.date { font-size: 12px; opacity: 0.6; text-align: center; }
+.grid { display: grid; grid-template-columns: repeat(4, 1fr); gap: 8px; }
+.grid img { width: 100%; height: auto; border-radius: 10px; }
+</style><div id="list" data-testid="output-list">${groups.join("")}</div></html>`;
+}
+
 function startFakeServices() {
   const cors = { "Access-Control-Allow-Origin": "*", "Access-Control-Allow-Headers": "Content-Type", "Access-Control-Allow-Methods": "GET, POST" };
   const chat = createServer((req, res) => {
@@ -85,6 +114,7 @@ function startFakeServices() {
     });
   });
   const objects = createServer((req, res) => {
+    if (req.url === "/floor.html") return res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" }).end(floorPage());
     pictureFetches++;
     const picture = PICTURES[req.url.endsWith("1.png") ? 1 : 0];
     res.writeHead(200, { ...cors, "Content-Type": "image/png" }).end(picture);
@@ -130,26 +160,9 @@ async function firstLoad(browser, baseUrl) {
   await context.close();
 }
 
-async function scrolling(browser, baseUrl) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "zh-CN" });
-  await context.addInitScript(() => localStorage.setItem("historyImagesCount", "50"));
-  const page = await context.newPage();
-  await page.goto(`${baseUrl}/generate`);
-  const list = page.getByTestId("output-list");
-  await list.waitFor({ timeout: 120_000 });
-  // Scroll down until all ten pages are in (the list asks for the next page near its end).
-  pictureFetches = 0;
-  let stable = 0;
-  for (let last = -1; stable < 10 && pictureFetches < 1000; ) {
-    await list.evaluate((el) => (el.scrollTop = el.scrollHeight));
-    await page.waitForTimeout(300);
-    stable = pictureFetches === last ? stable + 1 : 0;
-    last = pictureFetches;
-  }
-  await page.waitForTimeout(1000);
-  await list.evaluate((el) => (el.scrollTop = 0));
-  await page.waitForTimeout(1000);
-  const result = await page.evaluate(async () => {
+/** 120 idle frames, then the list scrolled to its end and back, 600 px per frame. */
+function scrollFrames(page) {
+  return page.evaluate(async () => {
     const el = document.querySelector('[data-testid="output-list"]');
     // The same page idle for as many frames: what the machine itself costs.
     const idle = [];
@@ -182,7 +195,7 @@ async function scrolling(browser, baseUrl) {
     });
     observer.disconnect();
     return {
-      pictures: document.querySelectorAll('[data-testid="tile"]').length,
+      pictures: el.querySelectorAll("img").length,
       frames: frames.length,
       over50: frames.filter((f) => f > 50).length,
       worstMs: Math.round(Math.max(...frames)),
@@ -194,8 +207,48 @@ async function scrolling(browser, baseUrl) {
       idleMedianMs: Math.round(idle.sort((a, b) => a - b)[Math.floor(idle.length / 2)]),
     };
   });
-  console.log(`scrolling ${pictureFetches} pictures (${result.pictures} tiles in the DOM at the end): ${JSON.stringify(result)}`);
+}
+
+async function scrolling(browser, baseUrl) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "zh-CN" });
+  await context.addInitScript(() => localStorage.setItem("historyImagesCount", "50"));
+  const page = await context.newPage();
+  await page.goto(`${baseUrl}/generate`);
+  const list = page.getByTestId("output-list");
+  await list.waitFor({ timeout: 120_000 });
+  // Scroll down until all ten pages are in (the list asks for the next page near its end).
+  pictureFetches = 0;
+  let stable = 0;
+  for (let last = -1; stable < 10 && pictureFetches < 1000; ) {
+    await list.evaluate((el) => (el.scrollTop = el.scrollHeight));
+    await page.waitForTimeout(300);
+    stable = pictureFetches === last ? stable + 1 : 0;
+    last = pictureFetches;
+  }
+  await page.waitForTimeout(1000);
+  await list.evaluate((el) => (el.scrollTop = 0));
+  await page.waitForTimeout(1000);
+  const box = await list.boundingBox();
+  floorBox = { width: Math.round(box.width), height: Math.round(box.height) };
+  const probe = args.profile ? await startProfile(page) : undefined;
+  const result = await scrollFrames(page);
+  if (probe) console.log(`profile of the screen's scrolling:\n${await probe.stop()}`);
+  console.log(`  screen: ${pictureFetches} pictures fetched: ${JSON.stringify(result)}`);
   await context.close();
+  return result;
+}
+
+async function floorScrolling(browser, objectsUrl) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "zh-CN" });
+  const page = await context.newPage();
+  await page.goto(`${objectsUrl}/floor.html`, { waitUntil: "load" });
+  await page.waitForTimeout(1000);
+  const probe = args.profile ? await startProfile(page) : undefined;
+  const result = await scrollFrames(page);
+  if (probe) console.log(`profile of the floor's scrolling:\n${await probe.stop()}`);
+  console.log(`  floor (static HTML): ${JSON.stringify(result)}`);
+  await context.close();
+  return result;
 }
 
 const stopServices = await startFakeServices();
@@ -203,8 +256,24 @@ const server = await startStaticServer(args["ui-dir"], Number(args.port));
 const browser = await launchChromium();
 try {
   console.log(`load average ${os.loadavg().map((l) => l.toFixed(1)).join(" ")}`);
-  await firstLoad(browser, server.url);
-  await scrolling(browser, server.url);
+  if (args.only !== "scroll") await firstLoad(browser, server.url);
+  if (args.only !== "load") {
+    // Screen and floor alternate, so that both meet the same load of a shared machine.
+    const screen = [];
+    const floor = [];
+    for (let run = 0; run < Number(args.runs); run++) {
+      console.log(`scrolling, run ${run + 1}:`);
+      screen.push(await scrolling(browser, server.url));
+      floor.push(await floorScrolling(browser, "http://127.0.0.1:8171"));
+    }
+    const med = (list, key) => list.map((r) => r[key]).sort((a, b) => a - b)[Math.floor(list.length / 2)];
+    console.log(
+      `scrolling 1,000 pictures, medians of ${screen.length} runs: screen median frame ${med(screen, "medianMs")} ms, ` +
+        `${med(screen, "over50")} of ${med(screen, "frames")} frames over 50 ms, worst ${med(screen, "worstMs")} ms; ` +
+        `floor median frame ${med(floor, "medianMs")} ms, ${med(floor, "over50")} of ${med(floor, "frames")} over 50 ms, worst ${med(floor, "worstMs")} ms; ` +
+        `ratio of median frames ${(med(screen, "medianMs") / med(floor, "medianMs")).toFixed(2)}`,
+    );
+  }
 } finally {
   await browser.close();
   await server.stop();

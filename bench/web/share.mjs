@@ -9,18 +9,25 @@
 // 2. square: 1,000 conversations are published, "/share" is loaded, and the time until the
 //    first screen of cards is drawn is measured (the list draws only the cards near the
 //    screen); then the page is scrolled to the end in 40 steps, one per frame, counting long
-//    tasks and the median and worst frame.
+//    tasks and the median and worst frame. The floor, alternating with it run by run in the
+//    same browser and measured by the same script: the same cards (title, picture, age,
+//    views, comments, heart) of the same list as one plain static HTML page, all of them in
+//    the page, scrolled by the window.
 //
-//   node bench/web/share.mjs [--ui-dir DIR] [--messages N] [--shares N] [--runs N] [--only picture|square]
+//   node bench/web/share.mjs [--ui-dir DIR] [--messages N] [--shares N] [--runs N] [--only picture|square] [--profile]
+//
+// --profile prints where the square's scrolling spends its time.
 //
 // Nothing here asserts: it measures and prints.
-import { readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 import { launchChromium } from "../../web/e2e/lib/browser.mjs";
 import { startServices } from "../../web/e2e/lib/services.mjs";
+import { startStaticServer } from "../../web/e2e/lib/static-server.mjs";
+import { startProfile } from "./lib/profile.mjs";
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const { values: args } = parseArgs({
@@ -31,6 +38,7 @@ const { values: args } = parseArgs({
     shares: { type: "string", default: "1000" },
     runs: { type: "string", default: "3" },
     only: { type: "string" },
+    profile: { type: "boolean", default: false },
   },
 });
 
@@ -104,7 +112,8 @@ async function pictureRun(browser, ui, count) {
   return { ms, peak, before, bytes, size };
 }
 
-async function squareRun(browser, ui) {
+/** Loads `address` (the square, or the floor's page) and scrolls its list; `profile` prints where the scrolling went. */
+async function squareRun(browser, address, profile = false) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "zh-CN" });
   const page = await context.newPage();
   page.setDefaultTimeout(300_000);
@@ -113,7 +122,7 @@ async function squareRun(browser, ui) {
     new PerformanceObserver((list) => list.getEntries().forEach((e) => window.__longTasks.push(e.duration))).observe({ type: "longtask", buffered: true });
   });
   const started = Date.now();
-  await page.goto(`${ui}/share`);
+  await page.goto(address);
   // The first screen: cards drawn down to the bottom of the window (or all of a short list).
   await page.waitForFunction(
     (n) => {
@@ -125,6 +134,7 @@ async function squareRun(browser, ui) {
   );
   const firstRender = Date.now() - started;
   const loadTasks = await page.evaluate(() => window.__longTasks.splice(0));
+  const probe = profile ? await startProfile(page) : undefined;
   const frames = await page.evaluate(async () => {
     const scroller = [...document.querySelectorAll("*")].find((el) => el.scrollHeight > el.clientHeight + 1000 && /(auto|scroll)/.test(getComputedStyle(el).overflowY)) ?? document.scrollingElement;
     const steps = 40;
@@ -141,8 +151,22 @@ async function squareRun(browser, ui) {
     return times;
   });
   const scrollTasks = await page.evaluate(() => window.__longTasks.splice(0));
+  if (probe) console.log(`profile of the square's scrolling:\n${await probe.stop()}`);
   await context.close();
   return { firstRender, loadTasks, frames, scrollTasks };
+}
+
+/** The floor: the list's cards as one static page, with the product's picture and font stack. */
+function floorPage(list, pictureUrl) {
+  const escape = (text) => String(text).replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
+  const cards = list.map((s) => `<article data-testid="share-card"><img src="${pictureUrl}" width="36" height="36" alt="">
+<div><a href="/share/chat?id=${escape(s.id)}">${escape(s.title)}</a><p><a href="#">创建于 ${escape(s.createdAt)}</a> <a href="#">${s.views} 查看</a> <a href="#">${s.comments} 评论</a> <button>♡ ${s.saves}</button></p></div></article>`);
+  return `<!doctype html><html lang="zh-Hans"><meta charset="utf-8"><style>
+body { margin: 0; background: #f3f3f3; font: 14px -apple-system, BlinkMacSystemFont, "Segoe UI", "Noto Sans", "PingFang SC", "Microsoft YaHei", sans-serif; }
+main { max-width: 768px; margin: 0 auto; padding: 16px; }
+article { display: flex; gap: 12px; margin-bottom: 12px; padding: 16px; background: #fff; border: 1px solid #0001; border-radius: 12px; }
+article img { border-radius: 50%; } p { font-size: 12px; opacity: .7; }
+</style><main><h1>分享广场</h1><p>查看其他人分享的优秀会话</p>${cards.join("\n")}</main></html>`;
 }
 
 async function publishMany(chat, count) {
@@ -173,15 +197,34 @@ try {
   }
   if (args.only !== "picture") {
     await publishMany(services.urls.chat, Number(args.shares));
+    const list = await (await fetch(`${services.urls.chat}/public/share/conversations`)).json();
+    const floorDir = mkdtempSync(path.join(os.tmpdir(), "quorvel-share-floor-"));
+    writeFileSync(path.join(floorDir, "share.html"), floorPage(list, `${services.urls.ui}/Q.png`));
+    const floorServer = await startStaticServer(floorDir, 8398);
+    // Square and floor alternate, so that both meet the same load of a shared machine.
     const squares = [];
-    for (let i = 0; i < runs; i++) squares.push(await squareRun(browser, services.urls.ui));
+    const floors = [];
+    for (let i = 0; i < runs; i++) {
+      squares.push(await squareRun(browser, `${services.urls.ui}/share`, args.profile));
+      floors.push(await squareRun(browser, `${floorServer.url}/share.html`));
+    }
+    await floorServer.stop();
+    rmSync(floorDir, { recursive: true, force: true });
+    const floorMedian = median(floors.flatMap((r) => r.frames));
+    console.log(
+      `floor (the same cards as static HTML): first render median ${median(floors.map((r) => r.firstRender))} ms ` +
+        `(runs ${floors.map((r) => r.firstRender).join(", ")}); scrolling 40 frames: median frame ${floorMedian.toFixed(1)} ms, ` +
+        `worst ${Math.max(...floors.map((r) => Math.max(...r.frames))).toFixed(1)} ms, long tasks ${floors.map((r) => r.scrollTasks.length).join("/")}`,
+    );
     const worst = (r) => Math.max(...r.frames);
     console.log(
       `square, ${args.shares} conversations: first render median ${median(squares.map((r) => r.firstRender))} ms ` +
         `(runs ${squares.map((r) => r.firstRender).join(", ")}), long tasks while loading ${squares.map((r) => r.loadTasks.length).join("/")} ` +
         `(longest ${Math.round(Math.max(0, ...squares.flatMap((r) => r.loadTasks)))} ms); scrolling 40 frames: median frame ` +
         `${median(squares.flatMap((r) => r.frames)).toFixed(1)} ms, worst ${Math.max(...squares.map(worst)).toFixed(1)} ms, ` +
-        `long tasks ${squares.map((r) => r.scrollTasks.length).join("/")}`,
+        `long tasks ${squares.map((r) => r.scrollTasks.length).join("/")}; ratio to the floor: first render ` +
+        `${(median(squares.map((r) => r.firstRender)) / median(floors.map((r) => r.firstRender))).toFixed(2)}, median frame ` +
+        `${(median(squares.flatMap((r) => r.frames)) / floorMedian).toFixed(2)}`,
     );
   }
 } finally {

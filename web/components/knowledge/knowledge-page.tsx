@@ -33,6 +33,7 @@ export function KnowledgePage() {
   const [documents, setDocuments] = useState<DocumentFile[]>([]);
   const [segments, setSegments] = useState<Segment[] | undefined>();
   const picker = useRef<HTMLInputElement>(null);
+  const scroller = useRef<HTMLDivElement>(null);
 
   const bases = useQuery({
     queryKey: BASES_QUERY_KEY,
@@ -91,7 +92,7 @@ export function KnowledgePage() {
         </nav>
         <IconButton aria-label={KnowledgeText.Close} icon={<X size={18} />} onClick={close} data-testid="knowledge-close" />
       </header>
-      <div className="flex-1 overflow-auto p-5">
+      <div ref={scroller} className="flex-1 overflow-auto p-5">
         {openDocument ? (
           segments ? <SegmentCards segments={segments} /> : <LoadingView />
         ) : openBase ? (
@@ -100,6 +101,7 @@ export function KnowledgePage() {
               documents={documents}
               narrow={narrow === true}
               readOnly={openBase.builtin === true}
+              scroller={scroller}
               onOpen={setOpenDocument}
               onDelete={(document) => {
                 void knowledge.deleteDocument(document).then(() => setDocuments((rows) => rows.filter((row) => row.id !== document.id)));

@@ -13,7 +13,9 @@ import { SummaryCard } from "./summary-card";
 
 const CARD_ESTIMATE = 100;
 const CARD_GAP = 12;
-const OVERSCAN = 6;
+// A card is about 110 px high: two beyond each edge cover a wheel step, and a fling that
+// jumps a screen at a time draws no card it would not show.
+const OVERSCAN = 2;
 
 interface ListProps {
   list: readonly ShareSummary[];

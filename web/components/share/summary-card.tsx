@@ -25,8 +25,14 @@ export function SummaryCard({ summary, narrow }: { summary: ShareSummary; narrow
   const picture = pictureUrl(summary.creator?.image ?? summary.avatar);
   return (
     <article data-testid="share-card" className="flex items-start gap-3 rounded-[12px] border border-black/10 bg-app-white p-4 dark:border-white/20">
-      {/* eslint-disable-next-line @next/next/no-img-element -- a picture from the share service */}
-      <img src={picture} alt="" width={36} height={36} className="no-dark size-9 shrink-0 rounded-full object-cover" />
+      {picture === DEFAULT_SHARE_PICTURE ? (
+        // Most cards show our own picture. As the background of one style rule it is looked up
+        // once for the page; an <img> looked it up again for every card drawn while scrolling.
+        <span aria-hidden className="no-dark size-9 shrink-0 rounded-full bg-[url(/Q.png)] bg-cover" data-testid="share-card-picture" />
+      ) : (
+        // eslint-disable-next-line @next/next/no-img-element -- a picture from the share service
+        <img src={picture} alt="" width={36} height={36} decoding="async" className="no-dark size-9 shrink-0 rounded-full object-cover" data-testid="share-card-picture" />
+      )}
       <div className="min-w-0 flex-1">
         <Link href={link} className="line-clamp-2 break-words font-medium hover:underline" data-testid="share-card-title">
           {summary.title}
