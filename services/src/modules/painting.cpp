@@ -2,11 +2,15 @@
 
 #include <sodium.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "auth/tokens.hpp"
+#include "core/concurrency_gate.hpp"
 #include "core/envelope.hpp"
+#include "core/limits.hpp"
+#include "core/low_priority.hpp"
 #include "core/json_input.hpp"
 #include "painting/generation_request.hpp"
 #include "painting/picture_codec.hpp"
@@ -207,7 +211,11 @@ void switch_model(PaintingContext& ctx, const httplib::Request& req, httplib::Re
   auto model = required_string(body.value(), "sd_model_checkpoint");
   if (!model) return send_error(res, model.error());
   if (ctx.image_server) {
-    auto answer = ctx.image_server->call("POST", "/sdapi/v1/options", body.value().dump());
+    if (auto checked = check_id(model.value(), "'sd_model_checkpoint'"); !checked) return send_error(res, checked.error());
+    // The image server's settings API also takes output folders and other switches; only the
+    // checkpoint is ours to change.
+    const Json only_checkpoint{{"sd_model_checkpoint", model.value()}};
+    auto answer = ctx.image_server->call("POST", "/sdapi/v1/options", only_checkpoint.dump());
     if (!answer) return send_error(res, answer.error());
     return send_json(res, answer.value());
   }
@@ -238,8 +246,9 @@ void history(PaintingContext& ctx, const httplib::Request& req, httplib::Respons
 }
 
 void delete_pictures(PaintingContext& ctx, const httplib::Request& req, httplib::Response& res) {
-  const auto ids = Json::parse(req.body, nullptr, false);
-  if (ids.is_discarded()) return send_error(res, {ErrorKind::MalformedJson, {}});
+  const auto parsed = parse_json_within_limits<Json>(req.body);
+  if (!parsed) return send_error(res, parsed.error());
+  const auto& ids = parsed.value();
   if (!ids.is_array()) return send_error(res, {ErrorKind::WrongType, "the body must be a list of picture ids"});
   if (ids.size() > kMaxDeletedIds) {
     return send_error(res, {ErrorKind::InvalidValue, "at most " + std::to_string(kMaxDeletedIds) + " ids at once"});
@@ -279,15 +288,22 @@ void add_painting_routes(httplib::Server& server, PaintingContext& ctx) {
     relay_or(ctx, res, "/sdapi/v1/samplers", true,
              Json::array({{{"name", kOfflineSamplerName}, {"aliases", Json::array()}, {"options", Json::object()}}}));
   });
-  server.Post(api + "/txt2img", [&ctx](const httplib::Request& req, httplib::Response& res) { generate(ctx, req, res, false); });
-  server.Post(api + "/img2img", [&ctx](const httplib::Request& req, httplib::Response& res) { generate(ctx, req, res, true); });
-  server.Post(api + "/extra-single-image", [&ctx](const httplib::Request& req, httplib::Response& res) { upscale(ctx, req, res); });
+  // Paintings share one cap: each holds a listener thread and a few hundred MB at the largest size.
+  auto paintings = std::make_shared<ConcurrencyGate>(limits::kPaintingsAtOnce, "paintings");
+  const auto gated = [paintings](auto work) { return heavy_work_handler(paintings, send_error, work); };
+  server.Post(api + "/txt2img", gated([&ctx](const httplib::Request& req, httplib::Response& res) { generate(ctx, req, res, false); }));
+  server.Post(api + "/img2img", gated([&ctx](const httplib::Request& req, httplib::Response& res) { generate(ctx, req, res, true); }));
+  server.Post(api + "/extra-single-image",
+              gated([&ctx](const httplib::Request& req, httplib::Response& res) { upscale(ctx, req, res); }));
   server.Post(base + "/getHistoryImages", [&ctx](const httplib::Request& req, httplib::Response& res) { history(ctx, req, res); });
   server.Post(base + "/deleteImages", [&ctx](const httplib::Request& req, httplib::Response& res) { delete_pictures(ctx, req, res); });
 }
 
 void add_prediction_routes(httplib::Server& server) {
-  server.Post("/api/predict", [](const httplib::Request& req, httplib::Response& res) {
+  auto paintings = std::make_shared<ConcurrencyGate>(limits::kPaintingsAtOnce, "paintings");
+  server.Post("/api/predict", [paintings](const httplib::Request& req, httplib::Response& res) {
+    auto pass = paintings->enter();
+    if (!pass) return send_error(res, paintings->full());
     auto body = parse_json_object(req.body);
     if (!body) return send_error(res, body.error());
     auto request = read_generation_request(body.value(), false);
@@ -297,7 +313,9 @@ void add_prediction_routes(httplib::Server& server) {
     auto render = request.value().render;
     render.seed = resolve_seed(render.seed, 1);
     if (render.style.empty()) render.style = "enhance";
-    send_json(res, {{"base64_image", encode_base64(encode_jpeg(render_picture(render)))}, {"seed", render.seed}});
+    std::string jpeg;
+    run_at_low_priority([&] { jpeg = encode_jpeg(render_picture(render)); });
+    send_json(res, {{"base64_image", encode_base64(jpeg)}, {"seed", render.seed}});
   });
 }
 
