@@ -59,19 +59,26 @@ function websocketFrame(url, text, timeoutMs = 10_000) {
     const started = performance.now();
     let received = Buffer.alloc(0);
     let upgraded = false;
-    const done = (status) => { socket.destroy(); resolve({ status, ms: performance.now() - started }); };
-    socket.setTimeout(timeoutMs, () => done(0));
-    socket.on("error", () => done(0));
-    socket.on("close", () => done(upgraded ? 101 : 0));
+    const done = (status, body = "") => { socket.destroy(); resolve({ status, body, ms: performance.now() - started }); };
+    socket.setTimeout(timeoutMs, () => done(0, "timeout"));
+    socket.on("error", (e) => done(0, e.code ?? e.message));
+    socket.on("close", () => done(0, upgraded ? "closed without a close frame" : "closed before the upgrade"));
     socket.on("connect", () => {
       socket.write(`GET ${pathname}${search} HTTP/1.1\r\nHost: ${hostname}:${port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n` +
         `Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n`);
     });
     socket.on("data", (chunk) => {
       received = Buffer.concat([received, chunk]);
-      if (upgraded || !received.includes("\r\n\r\n")) return;
+      if (upgraded) {
+        // The gateway's close frame (opcode 8) after its TaskFailed event: the close code is the answer.
+        const at = received.indexOf(0x88);
+        if (at >= 0 && received.length >= at + 4) done(received.readUInt16BE(at + 2));
+        return;
+      }
+      if (!received.includes("\r\n\r\n")) return;
       upgraded = received.toString("latin1").startsWith("HTTP/1.1 101");
-      if (!upgraded) return done(0);
+      if (!upgraded) return done(0, received.toString("latin1").split("\r\n")[0]);
+      received = Buffer.alloc(0);
       const payload = Buffer.from(text);
       const mask = Buffer.from([1, 2, 3, 4]);
       const head = Buffer.alloc(14);
@@ -133,8 +140,9 @@ async function runHostile(urls, connections, seconds) {
   await Promise.all(Array.from({ length: connections }, async (_, i) => {
     for (let k = i; performance.now() < until; k++) {
       const [name, probe] = probes[k % probes.length];
-      const { status } = await probe();
-      tally[name][status] = (tally[name][status] ?? 0) + 1;
+      const { status, body } = await probe();
+      const key = status === 0 ? `0 (${String(body).slice(0, 40)})` : status;
+      tally[name][key] = (tally[name][key] ?? 0) + 1;
     }
   }));
   return tally;
@@ -241,7 +249,7 @@ const quiet = await run(false);
 print("quiet: honest clients alone", quiet.result);
 const loud = await run(true);
 print(`under attack: beside ${hostileCount} hostile connections`, loud.result);
-console.log("   hostile requests by answer status (0: no answer or connection cut; 101: WebSocket):");
+console.log("   hostile requests by answer status (a WebSocket by its close code; 0: no answer, with the client's error):");
 for (const [name, counts] of Object.entries(loud.tally)) console.log(`     ${name}: ${JSON.stringify(counts)}`);
 console.log(`   services still running at the end: ${loud.alive}`);
 const ratio = loud.result.all.p99 / quiet.result.all.p99;

@@ -320,7 +320,7 @@ namespace {
 TEST(ConcurrentCompletionsTest, many_replies_started_at_once_all_complete) {
   TempDir data;
   auto settings = test_settings(data.path());
-  settings.threads = 160;
+  settings.threads = 320;  // replies may take half: all 150 fit
   settings.offline_pace = std::chrono::milliseconds(5);
   TestServices services(settings);
   constexpr int kStreams = 150;
