@@ -209,7 +209,7 @@ TEST(knowledge_extract_test, a_docx_body_is_read_within_its_limit_whatever_it_ho
   // Four megabytes of bare ampersands are text, not the start of four million entities.
   const std::string ampersands(4u << 20, '&');
   EXPECT_EQ(docx_xml_text("<w:p><w:r><w:t>" + ampersands + "</w:t></w:r></w:p>"), ampersands + "\n");
-  EXPECT_EQ(docx_xml_text("<w:t>&amp&amp;&#x41;&unknown;</w:t>"), "&amp&A&unknown;");
+  EXPECT_EQ(docx_xml_text("<w:t>&amp; &lt;&#x41;&unknown; & x</w:t>"), "& <A&unknown; & x");
 
   // A small archive whose body inflates beyond the limit is refused, naming it.
   TempDir dir;
