@@ -9,36 +9,18 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { deflateSync } from "node:zlib";
+import { png as pngOf } from "./png.mjs";
 
 const build = process.argv[2] ?? "build";
 const runs = Number(process.argv[3] ?? 3);
 
-const CRC = new Int32Array(256).map((_, n) => { let c = n; for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1; return c; });
-const crc = (buf) => { let c = -1; for (const b of buf) c = CRC[(c ^ b) & 255] ^ (c >>> 8); return (c ^ -1) >>> 0; };
-function chunk(type, data) {
-  const head = Buffer.alloc(8); head.writeUInt32BE(data.length); head.write(type, 4, "latin1");
-  const tail = Buffer.alloc(4); tail.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])));
-  return Buffer.concat([head, data, tail]);
-}
-/** PNG of an RGBA (4) or RGB (3) picture drawn by `pixel(x, y)`. */
-function png(size, channels, pixel) {
-  const rows = Buffer.alloc((size * channels + 1) * size);
-  for (let y = 0; y < size; y++) for (let x = 0; x < size; x++) {
-    const px = pixel(x, y);
-    for (let c = 0; c < channels; c++) rows[y * (size * channels + 1) + 1 + x * channels + c] = px[c];
-  }
-  const ihdr = Buffer.alloc(13); ihdr.writeUInt32BE(size); ihdr.writeUInt32BE(size, 4); ihdr[8] = 8; ihdr[9] = channels === 4 ? 6 : 2;
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr), chunk("IDAT", deflateSync(rows, { level: 1 })), chunk("IEND", Buffer.alloc(0))]);
-}
-
 /** A textured picture and a mask of horizontal strokes covering 10 % of it. */
 function fixture(size) {
-  const picture = png(size, 3, (x, y) => [(x * 7 + y) & 255, (y * 3) & 255, ((x ^ y) * 5) & 255]);
+  const picture = pngOf(size, size, 3, (x, y) => [(x * 7 + y) & 255, (y * 3) & 255, ((x ^ y) * 5) & 255]);
   const stroke = Math.round(size / 40), gap = stroke * 9; // one stroke in every ten rows of strokes
   const masked = (x, y) => y % gap < stroke && x > size * 0.05 && x < size * 0.95;
   let count = 0;
-  const mask = png(size, 4, (x, y) => (masked(x, y) ? (count++, [255, 204, 0, 187]) : [0, 0, 0, 0]));
+  const mask = pngOf(size, size, 4, (x, y) => (masked(x, y) ? (count++, [255, 204, 0, 187]) : [0, 0, 0, 0]));
   return { picture, mask, share: count / (size * size) };
 }
 

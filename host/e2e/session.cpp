@@ -71,7 +71,8 @@ Services::Services() {
                                          {"QUORVEL_CHAT_PORT", "8170"},
                                          {"QUORVEL_OBJECT_STORE_PORT", "8171"},
                                          {"QUORVEL_UI_PORT", "8172"},
-                                         {"QUORVEL_SPEECH_PORT", "8174"}});
+                                         {"QUORVEL_SPEECH_PORT", "8174"},
+                                         {"QUORVEL_TEST_SWITCHES", "1"}});
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string text = process_->stderr_text();

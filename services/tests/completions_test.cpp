@@ -225,6 +225,57 @@ TEST_F(CompletionsTest, a_test_switch_can_also_be_chosen_by_model_name) {
   EXPECT_EQ(plain.content_type.rfind("text/plain", 0), 0u);
 }
 
+TEST(CompletionsOutsideTests, test_switches_are_refused_unless_the_services_were_started_for_tests) {
+  TempDir data;
+  auto settings = test_settings(data.path());
+  settings.test_switches = false;
+  TestServices services(settings);
+  const struct {
+    const char* what;
+    std::string model;
+    httplib::Headers headers;
+  } cases[] = {
+      {"a stall by model name", "quorvel-test-stall:999999999", {}},
+      {"a stall by header", "qwen-turbo", {{"X-Quorvel-Test-Mode", "stall:999999999"}}},
+      {"a break by model name", "quorvel-test-fail:1", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto reply = services.stream(kStream, lang_chain_body("hi", c.model).dump(), c.headers, 5'000);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_NE(reply.body.find("started for tests"), std::string::npos) << reply.body;
+  }
+  const auto ordinary = services.stream(kStream, lang_chain_body("still answered").dump());
+  EXPECT_TRUE(read_events(ordinary.body).done);
+}
+
+TEST_F(CompletionsTest, stalled_replies_beyond_their_share_are_refused_and_sign_in_still_answers) {
+  // The test services serve 16 connections at once; replies may take half of them.
+  const auto threads = services_.settings().threads;
+  std::vector<std::thread> stalls;
+  std::vector<StreamReply> replies(threads);
+  for (std::size_t i = 0; i < threads; ++i) {
+    stalls.emplace_back([&, i] {
+      replies[i] = services_.stream(kStream, lang_chain_body("wait").dump(), {{"X-Quorvel-Test-Mode", "stall:4000"}}, 8'000);
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto client = services_.chat();
+  client.set_read_timeout(std::chrono::seconds(3));
+  const auto registered =
+      client.Post("/quorvel/sys/user/register", R"({"username":"eve","password":"password1"})", "application/json");
+  ASSERT_TRUE(registered) << "sign-up was not answered while replies stalled";
+  EXPECT_EQ(registered->status, 200);
+  for (auto& stall : stalls) stall.join();
+  std::size_t refused = 0;
+  for (const auto& reply : replies) {
+    if (reply.status != 503) continue;
+    ++refused;
+    EXPECT_NE(reply.body.find("at most " + std::to_string(threads / 2) + " replies"), std::string::npos) << reply.body;
+  }
+  EXPECT_EQ(refused, threads - threads / 2);
+}
+
 TEST_F(CompletionsTest, malformed_requests_are_refused_before_anything_streams) {
   const struct {
     const char* what;
@@ -269,7 +320,7 @@ namespace {
 TEST(ConcurrentCompletionsTest, many_replies_started_at_once_all_complete) {
   TempDir data;
   auto settings = test_settings(data.path());
-  settings.threads = 160;
+  settings.threads = 320;  // replies may take half: all 150 fit
   settings.offline_pace = std::chrono::milliseconds(5);
   TestServices services(settings);
   constexpr int kStreams = 150;

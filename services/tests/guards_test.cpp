@@ -56,6 +56,27 @@ TEST_F(GuardsTest, bad_bodies_get_a_clear_error_and_leave_stored_data_intact) {
   EXPECT_EQ(messages[0]["content"], "kept");
 }
 
+TEST_F(GuardsTest, every_json_path_refuses_deep_nesting_by_naming_the_limit) {
+  const auto token = services_.sign_up("alice");
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const struct {
+    const char* path;
+    std::string body;
+  } cases[] = {
+      {"/api/chat/data/saveChatSession", R"({"id":"s1","x":)" + deep + "}"},
+      {"/public/chat/deleteImages", deep},
+      {"/public/chat/gpt/v1/chat/completions", R"({"model":"m","messages":)" + deep + "}"},
+      {"/public/share/conversations", R"({"title":"t","content":)" + deep + "}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto answer = services_.request("POST", c.path, c.body, token);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400);
+    EXPECT_NE(answer->body.find("nested more than 100 levels"), std::string::npos) << answer->body.substr(0, 200);
+  }
+}
+
 TEST_F(GuardsTest, unknown_paths_and_ids_answer_not_found_in_the_envelope) {
   const auto token = services_.sign_up("alice");
   expect_error(services_.request("GET", "/no/such/path"), 404);
@@ -74,6 +95,47 @@ TEST_F(GuardsTest, ids_that_look_like_sql_are_plain_ids) {
   const auto sessions = json_of(services_.request("GET", "/api/chat/data/getChatSessions", "", token))["result"];
   ASSERT_EQ(sessions.size(), 1u);
   EXPECT_EQ(sessions[0]["id"], "victim");
+}
+
+TEST(BodyLimitTest, a_body_over_the_limit_is_refused_however_it_is_sent) {
+  TempDir data;
+  auto settings = test_settings(data.path());
+  settings.max_body_bytes = 64 * 1024;
+  TestServices services(settings);
+  const std::string topic(1u << 20, 'x');
+  const std::string body = R"({"id":"s1","topic":")" + topic + R"("})";
+  const auto token = services.sign_up("alice");
+  const httplib::Headers auth{{"X-Access-Token", token}};
+  const std::string path = "/quorvel/api/chat/data/saveChatSession";
+
+  auto plain = services.chat();
+  const auto whole = plain.Post(path, auth, body, "application/json");
+  auto chunked_client = services.chat();
+  const auto chunked = chunked_client.Post(
+      path, auth,
+      [&](std::size_t offset, httplib::DataSink& sink) {
+        const auto piece = std::min<std::size_t>(16 * 1024, body.size() - offset);
+        sink.write(body.data() + offset, piece);
+        if (offset + piece == body.size()) sink.done();
+        return true;
+      },
+      "application/json");
+  auto gzip_client = services.chat();
+  gzip_client.set_compress(true);  // a megabyte of 'x' travels as about a kilobyte
+  const auto compressed = gzip_client.Post(path, auth, body, "application/json");
+
+  // The HTTP library bounds only a stated length; a chunked or compressed body it would
+  // collect whole, so both are refused before they are read.
+  const struct {
+    const char* how;
+    const httplib::Result& answer;
+    int status;
+  } cases[] = {{"whole", whole, 413}, {"chunked", chunked, 411}, {"gzip", compressed, 415}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    expect_error(c.answer, c.status);
+  }
+  EXPECT_EQ(json_of(services.request("GET", "/api/chat/data/getChatSessions", "", token))["result"], Json::array());
 }
 
 TEST_F(GuardsTest, a_connection_dropped_mid_request_does_not_stop_the_service) {

@@ -215,6 +215,36 @@ TEST_F(InpaintTest, bad_pictures_and_values_answer_errors_with_a_clear_text) {
   expect_errors(services_.inpaint().Get("/api/v1/nowhere"), 404, "no such path");
 }
 
+TEST_F(InpaintTest, work_beyond_the_limit_is_refused_before_it_starts_and_smaller_work_runs) {
+  const cv::Mat picture = scene(1000, 1000);
+  const auto whole = editor_mask(picture.size(), {cv::Rect(0, 0, 1000, 1000)});
+  const auto square = editor_mask(picture.size(), {cv::Rect(300, 300, 400, 400)});
+  const struct {
+    const char* what;
+    const cv::Mat& mask;
+    Json change;
+    int status;
+  } cases[] = {
+      {"radius 100 over the whole picture", whole, {{"cv2_radius", 100}, {"hd_strategy", "Original"}}, 400},
+      {"radius 100 over the whole picture, cut in boxes", whole, {{"cv2_radius", 100}}, 400},
+      {"radius 5 over a square", square, {{"cv2_radius", 5}, {"hd_strategy", "Original"}}, 200},
+      {"radius 20 over the whole picture made smaller first", whole,
+       {{"cv2_radius", 20}, {"hd_strategy", "Resize"}, {"hd_trategy_resize_imit", 256}}, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto body = inpaint_body(picture, c.mask);
+    body.update(c.change);
+    const auto answer = post("/inpaint", body);
+    if (c.status == 200) {
+      ASSERT_TRUE(answer);
+      EXPECT_EQ(answer->status, 200) << answer->body.substr(0, 200);
+    } else {
+      expect_errors(answer, c.status, "more than the limit");
+    }
+  }
+}
+
 TEST_F(InpaintTest, plugins_cut_out_upscale_and_segment_from_clicks) {
   cv::Mat picture(80, 80, CV_8UC3, cv::Scalar(235, 235, 235));
   cv::circle(picture, {40, 40}, 18, cv::Scalar(30, 60, 200), cv::FILLED);
@@ -317,6 +347,13 @@ TEST_F(InpaintTest, saved_pictures_are_listed_served_and_thumbnailed_from_the_ou
   EXPECT_EQ(entries[0]["height"], 200);
   EXPECT_TRUE(entries[0]["mtime"].is_number());
   EXPECT_EQ(json_of(services_.inpaint().Get("/api/v1/medias?tab=input")), Json::array());
+
+  // A picture copied in by hand under a name that is not UTF-8 is left out, not a failed list.
+  std::ofstream(data_.path() / "inpaint" / "output" / "caf\xe9.png", std::ios::binary) << png;
+  auto with_stray = services_.inpaint().Get("/api/v1/medias?tab=output");
+  ASSERT_TRUE(with_stray);
+  EXPECT_EQ(with_stray->status, 200) << with_stray->body;
+  EXPECT_EQ(json_of(with_stray).size(), 2u);
 
   auto file = services_.inpaint().Get("/api/v1/media_file?tab=output&filename=photo.png");
   ASSERT_TRUE(file);

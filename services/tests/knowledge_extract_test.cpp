@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "core/limits.hpp"
 #include "chat/knowledge/extract.hpp"
 #include "chat/knowledge/knowledge_store.hpp"
 #include "chat/knowledge/segmenter.hpp"
@@ -128,6 +129,32 @@ TEST(knowledge_extract_test, a_pdf_reports_progress_page_by_page) {
   EXPECT_EQ(progress, (std::vector<int>{25, 50, 75, 100, 100}));
 }
 
+TEST(knowledge_extract_test, a_pdf_is_read_within_its_page_time_and_text_limits) {
+  TempDir dir;
+  std::string ps = "%!PS\n/Helvetica findfont 11 scalefont setfont\n";
+  for (int page = 1; page <= 3; ++page) ps += "72 700 moveto (Page " + std::to_string(page) + " of plums) show showpage\n";
+  const auto pdf = write_pdf(dir.path(), "three", ps);
+  const struct {
+    const char* what;
+    std::function<void(ExtractOptions&)> limit;
+    const char* reason;
+  } cases[] = {
+      {"more pages than read", [](ExtractOptions& o) { o.max_pdf_pages = 2; }, "3 pages, more than the 2"},
+      {"no time left after the first page", [](ExtractOptions& o) { o.timeout = std::chrono::seconds(0); },
+       "took longer than 0 s"},
+      {"more text than kept", [](ExtractOptions& o) { o.max_text_bytes = 10; }, "more than 0 MiB of text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExtractOptions options;
+    c.limit(options);
+    auto text = extract_text(pdf, "pdf", options);
+    ASSERT_FALSE(text) << text.value();
+    EXPECT_NE(error_text(text.error()).find(c.reason), std::string::npos) << error_text(text.error());
+  }
+  EXPECT_TRUE(extract_text(pdf, "pdf"));
+}
+
 TEST(knowledge_extract_test, unreadable_documents_fail_with_a_reason) {
   TempDir dir;
   const struct {
@@ -176,6 +203,23 @@ fs::path write_script(const fs::path& path, const std::string& body) {
   write_file(path, "#!/bin/sh\n" + body + "\n");
   ::chmod(path.c_str(), 0755);
   return path;
+}
+
+TEST(knowledge_extract_test, a_docx_body_is_read_within_its_limit_whatever_it_holds) {
+  // Four megabytes of bare ampersands are text, not the start of four million entities.
+  const std::string ampersands(4u << 20, '&');
+  EXPECT_EQ(docx_xml_text("<w:p><w:r><w:t>" + ampersands + "</w:t></w:r></w:p>"), ampersands + "\n");
+  EXPECT_EQ(docx_xml_text("<w:t>&amp; &lt;&#x41;&unknown; & x</w:t>"), "& <A&unknown; & x");
+
+  // A small archive whose body inflates beyond the limit is refused, naming it.
+  TempDir dir;
+  const std::string body = "<w:document><w:body><w:p><w:r><w:t>x</w:t></w:r></w:p>" +
+                           std::string(limits::kDocxPartBytes, ' ') + "</w:body></w:document>";
+  const auto inflating = write_docx(dir.path() / "inflating.docx", body);
+  EXPECT_LT(fs::file_size(inflating), 1u << 20);
+  auto text = extract_text(inflating, "docx");
+  ASSERT_FALSE(text);
+  EXPECT_NE(error_text(text.error()).find("larger than 64 MiB"), std::string::npos) << error_text(text.error());
 }
 
 TEST(knowledge_extract_test, doc_converters_run_under_a_time_limit_and_fall_back_to_catdoc) {
@@ -244,6 +288,17 @@ TEST(knowledge_segmenter_test, splits_on_paragraphs_and_sentences_with_positions
   EXPECT_EQ(segments.back().content, std::string(20, 'x'));
 }
 
+TEST(knowledge_segmenter_test, a_long_text_without_punctuation_is_cut_into_full_segments) {
+  // Four megabytes of Chinese without a mark or a space: every segment is cut at the limit.
+  std::string text;
+  for (int i = 0; i < 1'400'000; ++i) text += "字";
+  const auto segments = split_into_segments(text, SegmentLimits{300, 600});
+  ASSERT_EQ(segments.size(), 1'400'000u / 600 + 1);
+  EXPECT_EQ(segments[0].word_count, 600);
+  EXPECT_EQ(segments.back().word_count, 1'400'000 % 600);
+  EXPECT_EQ(segments.back().position, static_cast<int>(segments.size()) - 1);
+}
+
 TEST(knowledge_segmenter_test, joins_wrapped_chinese_lines_without_spaces) {
   const auto segments = split_into_segments("监督学习使用带标签\n的数据进行训练。");
   ASSERT_EQ(segments.size(), 1u);
@@ -266,6 +321,20 @@ TEST(knowledge_search_test, questions_become_trigram_queries) {
     SCOPED_TRACE(c.question);
     EXPECT_EQ(trigram_query(c.question), c.query);
   }
+}
+
+TEST(knowledge_search_test, a_huge_question_is_searched_by_its_first_distinct_terms) {
+  std::string question;
+  for (int i = 0; i < 20'000; ++i) {
+    std::string word = "w";
+    for (int n = i; n > 0 || word.size() < 4; n /= 26) word += static_cast<char>('a' + n % 26);
+    question += word + " " + word + " ";  // every word twice: the second is a duplicate
+  }
+  const auto terms = search_terms(question);
+  ASSERT_EQ(terms.size(), limits::kSearchTerms);
+  EXPECT_EQ(terms[0].text, "waaa");
+  EXPECT_EQ(terms[1].text, "wbaa");
+  EXPECT_EQ(trigram_query(question, 3), R"("waaa" OR "wbaa" OR "wcaa")");
 }
 
 }  // namespace

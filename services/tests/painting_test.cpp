@@ -373,8 +373,15 @@ TEST_F(ForwardingTest, lists_and_the_checkpoint_switch_are_relayed) {
   EXPECT_EQ(json_of(services_.request("GET", kApi + "/sd-models"))[0]["title"], "v1-5.safetensors");
   EXPECT_EQ(json_of(services_.request("GET", kApi + "/samplers"))[0]["name"], "Euler a");
   EXPECT_EQ(json_of(services_.request("GET", kApi + "/options"))["sd_model_checkpoint"], "v1-5.safetensors");
-  ASSERT_EQ(services_.request("POST", kApi + "/options", R"({"sd_model_checkpoint":"v1-5.safetensors"})")->status, 200);
-  EXPECT_EQ(web_ui_.last().second["sd_model_checkpoint"], "v1-5.safetensors");
+  // Only the checkpoint reaches the image server's settings, never the rest of a caller's body
+  // (its settings API also takes paths, flags and command lines).
+  const auto switched = services_.request(
+      "POST", kApi + "/options",
+      R"({"sd_model_checkpoint":"v1-5.safetensors","outdir_samples":"/etc","sd_checkpoint_cache":99})");
+  ASSERT_EQ(switched->status, 200);
+  EXPECT_EQ(web_ui_.last().second, Json({{"sd_model_checkpoint", "v1-5.safetensors"}}));
+  const auto control = services_.request("POST", kApi + "/options", "{\"sd_model_checkpoint\":\"v1\\n5\"}");
+  EXPECT_EQ(control->status, 400);
 }
 
 TEST_F(ForwardingTest, an_upscale_asks_the_web_ui_for_the_target_size) {

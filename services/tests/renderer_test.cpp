@@ -101,6 +101,35 @@ TEST(RendererTest, resamplers_are_named_for_the_filter_they_really_use) {
   EXPECT_TRUE(std::any_of(values.begin(), values.end(), [](uchar v) { return v > 20 && v < 235; }));
 }
 
+TEST(RendererTest, image_to_image_covers_the_frame_with_the_middle_of_the_initial_picture) {
+  const cv::Scalar red(0, 0, 255), green(0, 255, 0), blue(255, 0, 0);
+  // A 4096 × 1 strip, green only in its middle: covering 2048 × 640 shows only the middle.
+  cv::Mat strip(1, 4096, CV_8UC3, red);
+  strip(cv::Rect(2000, 0, 96, 1)).setTo(green);
+  // A tall picture, red above blue: covering a square shows the seam in the middle.
+  cv::Mat tall(200, 20, CV_8UC3, red);
+  tall(cv::Rect(0, 100, 20, 100)).setTo(blue);
+  const struct {
+    const char* what;
+    cv::Mat initial;
+    cv::Size frame;
+    cv::Scalar top, bottom;
+  } cases[] = {
+      {"a 4096 x 1 strip at 2048 x 640", strip, {2048, 640}, green, green},
+      {"a tall picture at a square", tall, {100, 100}, red, blue},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const cv::Mat painted(c.frame, CV_8UC3, cv::Scalar(0, 0, 0));
+    const auto out = blend_with_initial(painted, c.initial, 0.0);
+    ASSERT_EQ(out.size(), c.frame);
+    const cv::Mat expected_top(1, c.frame.width, CV_8UC3, c.top);
+    const cv::Mat expected_bottom(1, c.frame.width, CV_8UC3, c.bottom);
+    EXPECT_LT(mean_difference(out.row(0), expected_top), 1.0);
+    EXPECT_LT(mean_difference(out.row(out.rows - 1), expected_bottom), 1.0);
+  }
+}
+
 TEST(PictureCodecTest, base64_pictures_round_trip_with_or_without_a_data_url_prefix_or_padding) {
   const cv::Mat picture(9, 7, CV_8UC3, cv::Scalar(10, 200, 30));
   const auto text = encode_base64(encode_png(picture));

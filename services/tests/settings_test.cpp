@@ -26,6 +26,7 @@ TEST(SettingsTest, defaults_listen_on_loopback_at_the_documented_ports) {
   EXPECT_TRUE(settings.value().sd_webui_url.empty());
   EXPECT_EQ(settings.value().data_dir, "/home/q/.local/share/com.mirvane.assistant/services");
   EXPECT_TRUE(settings.value().upstream_url.empty());
+  EXPECT_FALSE(settings.value().test_switches);
 }
 
 TEST(SettingsTest, environment_overrides_every_default) {
@@ -37,7 +38,8 @@ TEST(SettingsTest, environment_overrides_every_default) {
                                               {"QUORVEL_PUBLIC_URL", "https://objects.test/"},
                                               {"QUORVEL_PREDICTION_PORT", "0"},
                                               {"QUORVEL_SD_WEBUI_URL", "http://127.0.0.1:7860/"},
-                                              {"QUORVEL_SD_WEBUI_TIMEOUT_SECONDS", "30"}}));
+                                              {"QUORVEL_SD_WEBUI_TIMEOUT_SECONDS", "30"},
+                                              {"QUORVEL_TEST_SWITCHES", "1"}}));
   ASSERT_TRUE(settings);
   const auto& s = settings.value();
   EXPECT_EQ(s.data_dir, "/xdg/com.mirvane.assistant/services");
@@ -49,6 +51,7 @@ TEST(SettingsTest, environment_overrides_every_default) {
   EXPECT_EQ(s.prediction_port, 0);
   EXPECT_EQ(s.sd_webui_url, "http://127.0.0.1:7860");
   EXPECT_EQ(s.sd_webui_timeout, std::chrono::seconds(30));
+  EXPECT_TRUE(s.test_switches);
 }
 
 TEST(SettingsTest, bad_values_are_refused_naming_the_variable) {
@@ -61,6 +64,7 @@ TEST(SettingsTest, bad_values_are_refused_naming_the_variable) {
       {"QUORVEL_UPSTREAM_MODELS", "qwen-turbo"}, {"QUORVEL_THREADS", "1"},
       {"QUORVEL_OFFLINE_PACE_MS", "10ms"},    {"QUORVEL_SD_WEBUI_URL", "127.0.0.1:7860"},
       {"QUORVEL_SD_WEBUI_TIMEOUT_SECONDS", "0"}, {"QUORVEL_PREDICTION_PORT", "65536"},
+      {"QUORVEL_TEST_SWITCHES", "yes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

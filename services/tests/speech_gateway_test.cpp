@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/limits.hpp"
 #include "speech/gateway.hpp"
 #include "speech/synthesizer.hpp"
 #include "support/test_services.hpp"
@@ -217,6 +218,13 @@ TEST_F(SpeechGatewayTest, answers_bad_input_with_a_failure_event_and_a_close_rea
        websocket::close_code::unknown_data},
       {"an unknown message", [](Client& c) { c.send(control("SpeechTranscriber", "Dance")); }, "unknown message",
        websocket::close_code::unknown_data},
+      {"a payload nesting 300,000 arrays",
+       [](Client& c) {
+         const auto start = control("SpeechSynthesizer", "StartSynthesis").dump();
+         const std::string nested = std::string(300'000, '[') + std::string(300'000, ']');
+         c.send_text(start.substr(0, start.rfind("\"payload\"")) + "\"payload\":" + nested + "}");
+       },
+       "nested more than 100 levels", websocket::close_code::unknown_data},
       {"a text over the limit", [](Client& c) { c.send(start_synthesis(std::string(301, 'a'))); }, "at most 300",
        websocket::close_code::policy_error},
       {"an unknown voice", [](Client& c) { c.send(start_synthesis("hi", "nobody")); }, "unknown voice",
@@ -356,6 +364,33 @@ TEST_F(SpeechGatewayTest, binary_garbage_after_the_start_is_only_noise) {
     EXPECT_EQ(frames.back().name(), "TranscriptionCompleted");
     for (const auto& frame : frames) EXPECT_NE(frame.name(), "TaskFailed") << frame.data;
   }
+  expect_gateway_idle();
+}
+
+TEST_F(SpeechGatewayTest, audio_sent_faster_than_it_is_heard_waits_on_the_socket_instead_of_queueing) {
+  const auto& gateway = services_.services().speech_gateway();
+  std::atomic<bool> sending{true};
+  std::atomic<std::size_t> most_tasks{0};
+  std::thread watch([&] {
+    while (sending) {
+      most_tasks = std::max<std::size_t>(most_tasks, gateway.running_tasks());
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  {
+    auto client = connect();
+    client.send(start_transcription());
+    ASSERT_TRUE(client.read());
+    const std::string tenth_of_a_second(3200, '\0');
+    for (int i = 0; i < 300; ++i) client.send_binary(tenth_of_a_second);
+    client.send(control("SpeechTranscriber", "StopTranscription"));
+    const auto frames = client.read_until("TranscriptionCompleted");
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().name(), "TranscriptionCompleted");
+  }
+  sending = false;
+  watch.join();
+  EXPECT_LE(most_tasks.load(), limits::kSpeechFramesInFlight + 1);
   expect_gateway_idle();
 }
 

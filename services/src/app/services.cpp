@@ -15,6 +15,7 @@
 #include "chat/gallery/gallery.hpp"
 #include "chat/knowledge/builtin_bases.hpp"
 #include "chat/painting_routes.hpp"
+#include "core/body_limits.hpp"
 #include "core/cors.hpp"
 #include "core/envelope.hpp"
 #include "core/object_signer.hpp"
@@ -186,8 +187,11 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   for (auto* server : {&s->chat, &s->object_store, &s->prediction}) {
     s->cors->install(*server);
     answer_errors_as_json(*server);
+    refuse_unbounded_bodies(*server, send_error);
   }
   s->cors->install(s->inpaint_server);
+  refuse_unbounded_bodies(s->inpaint_server, inpaint::send_errors);
+  refuse_unbounded_bodies(s->ui, send_error);
   add_account_routes(s->chat, *s->context);
   add_chat_data_routes(s->chat, *s->context);
   add_public_agent_routes(s->chat, *s->context);

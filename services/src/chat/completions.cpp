@@ -1,5 +1,7 @@
 // Chat completions below "/public/chat/gpt": "v1/chat/completions" streams Server-Sent Events
 // (unless the body asks `stream` false), "invoke/v1/chat/completions" answers whole JSON.
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "chat/completion/answer_format.hpp"
@@ -9,7 +11,9 @@
 #include "chat/completion/upstream.hpp"
 #include "chat/context.hpp"
 #include "chat/knowledge/knowledge_store.hpp"
+#include "core/concurrency_gate.hpp"
 #include "core/envelope.hpp"
+#include "core/limits.hpp"
 #include "core/tokens.hpp"
 
 namespace quorvel::services {
@@ -51,20 +55,33 @@ struct StreamingAnswer {
   AnswerIdentity identity;
   TestSwitch test;
   long long pieces_sent = 0;
+  // Its place among the replies streamed at once, held until the provider is destroyed.
+  ConcurrencyGate::Pass place;
+  std::chrono::steady_clock::time_point deadline;
 };
 
 class CompletionHandler {
 public:
-  CompletionHandler(ServiceContext& ctx, std::unique_ptr<ReplySource> source) : ctx_(ctx), source_(std::move(source)) {}
+  CompletionHandler(ServiceContext& ctx, std::unique_ptr<ReplySource> source)
+      : ctx_(ctx),
+        source_(std::move(source)),
+        replies_(std::max<std::size_t>(1, ctx.settings.threads / limits::kRepliesShareOfThreads), "replies") {}
 
   void handle(const httplib::Request& req, httplib::Response& res, bool invoke_path) {
     auto request = parse_completion_request(req.body);
     if (!request) return send_error(res, request.error());
-    const auto test = parse_test_switch(req.get_header_value("X-Quorvel-Test-Mode"), request.value().model);
+    const auto header = req.get_header_value("X-Quorvel-Test-Mode");
+    if (!ctx_.settings.test_switches && asks_for_test_switch(header, request.value().model)) {
+      return send_error(res, {ErrorKind::InvalidValue, "test switches work only when the services are started for tests"});
+    }
+    const auto test = parse_test_switch(header, request.value().model);
     if (!test) return send_error(res, {ErrorKind::InvalidValue, "unknown test mode"});
+    auto pass = replies_.enter();
+    if (!pass) return send_error(res, replies_.full());
 
     if (test->mode == TestMode::Stall) {
-      const auto stall = test->number ? std::chrono::milliseconds(*test->number) : kDefaultStall;
+      const auto stall = std::min<std::chrono::milliseconds>(
+          test->number ? std::chrono::milliseconds(*test->number) : kDefaultStall, limits::kReplyDuration);
       if (!pause_unless_stopping(stall, ctx_.stopping)) return send_error(res, {ErrorKind::Unavailable, "stopping"});
     }
     if (test->mode == TestMode::Unauthorized) {
@@ -87,7 +104,9 @@ public:
     if (test->mode == TestMode::PlainText || !stream) {
       return answer_whole(res, *opened.value(), identity, *test);
     }
-    auto answer = std::make_shared<StreamingAnswer>(StreamingAnswer{std::move(opened.value()), identity, *test});
+    auto answer = std::make_shared<StreamingAnswer>(StreamingAnswer{
+        std::move(opened.value()), identity, *test, 0, std::move(*pass),
+        std::chrono::steady_clock::now() + limits::kReplyDuration});
     res.set_header("Cache-Control", "no-cache");
     res.set_header("X-Accel-Buffering", "no");
     res.set_chunked_content_provider(kEventStreamType,
@@ -145,6 +164,7 @@ private:
   // transport failure: that is how a source failing midway (and test mode "fail") show.
   bool write_next(StreamingAnswer& answer, httplib::DataSink& sink) {
     if (ctx_.stopping.load() || !sink.is_writable()) return false;
+    if (std::chrono::steady_clock::now() > answer.deadline) return false;
     const auto& test = answer.test;
     if (test.mode == TestMode::Slow) {
       const auto pace = test.number ? std::chrono::milliseconds(*test.number) : kDefaultSlowPace;
@@ -168,6 +188,7 @@ private:
 
   ServiceContext& ctx_;
   std::unique_ptr<ReplySource> source_;
+  ConcurrencyGate replies_;
 };
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "chat/painting_routes.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/concurrency_gate.hpp"
 #include "core/envelope.hpp"
+#include "core/limits.hpp"
+#include "core/low_priority.hpp"
 #include "core/json_input.hpp"
 #include "core/picture_codec.hpp"
 #include "core/tokens.hpp"
@@ -200,7 +204,11 @@ void switch_model(PaintingContext& ctx, const httplib::Request& req, httplib::Re
   auto model = required_string(body.value(), "sd_model_checkpoint");
   if (!model) return send_error(res, model.error());
   if (ctx.image_server) {
-    auto answer = ctx.image_server->call("POST", "/sdapi/v1/options", body.value().dump());
+    if (auto checked = check_id(model.value(), "'sd_model_checkpoint'"); !checked) return send_error(res, checked.error());
+    // The image server's settings API also takes output folders and other switches; only the
+    // checkpoint is ours to change.
+    const Json only_checkpoint{{"sd_model_checkpoint", model.value()}};
+    auto answer = ctx.image_server->call("POST", "/sdapi/v1/options", only_checkpoint.dump());
     if (!answer) return send_error(res, answer.error());
     return send_json(res, answer.value());
   }
@@ -231,8 +239,9 @@ void history(PaintingContext& ctx, const httplib::Request& req, httplib::Respons
 }
 
 void delete_pictures(PaintingContext& ctx, const httplib::Request& req, httplib::Response& res) {
-  const auto ids = Json::parse(req.body, nullptr, false);
-  if (ids.is_discarded()) return send_error(res, {ErrorKind::MalformedJson, {}});
+  const auto parsed = parse_json_within_limits<Json>(req.body);
+  if (!parsed) return send_error(res, parsed.error());
+  const auto& ids = parsed.value();
   if (!ids.is_array()) return send_error(res, {ErrorKind::WrongType, "the body must be a list of picture ids"});
   if (ids.size() > kMaxDeletedIds) {
     return send_error(res, {ErrorKind::InvalidValue, "at most " + std::to_string(kMaxDeletedIds) + " ids at once"});
@@ -272,9 +281,13 @@ void add_painting_routes(httplib::Server& server, PaintingContext& ctx) {
     relay_or(ctx, res, "/sdapi/v1/samplers", true,
              Json::array({{{"name", kOfflineSamplerName}, {"aliases", Json::array()}, {"options", Json::object()}}}));
   });
-  server.Post(api + "/txt2img", [&ctx](const httplib::Request& req, httplib::Response& res) { generate(ctx, req, res, false); });
-  server.Post(api + "/img2img", [&ctx](const httplib::Request& req, httplib::Response& res) { generate(ctx, req, res, true); });
-  server.Post(api + "/extra-single-image", [&ctx](const httplib::Request& req, httplib::Response& res) { upscale(ctx, req, res); });
+  // Paintings share one cap: each holds a listener thread and a few hundred MB at the largest size.
+  auto paintings = std::make_shared<ConcurrencyGate>(limits::kPaintingsAtOnce, "paintings");
+  const auto gated = [paintings](auto work) { return heavy_work_handler(paintings, send_error, work); };
+  server.Post(api + "/txt2img", gated([&ctx](const httplib::Request& req, httplib::Response& res) { generate(ctx, req, res, false); }));
+  server.Post(api + "/img2img", gated([&ctx](const httplib::Request& req, httplib::Response& res) { generate(ctx, req, res, true); }));
+  server.Post(api + "/extra-single-image",
+              gated([&ctx](const httplib::Request& req, httplib::Response& res) { upscale(ctx, req, res); }));
   server.Post(base + "/getHistoryImages", [&ctx](const httplib::Request& req, httplib::Response& res) { history(ctx, req, res); });
   server.Post(base + "/deleteImages", [&ctx](const httplib::Request& req, httplib::Response& res) { delete_pictures(ctx, req, res); });
 }

@@ -4,6 +4,7 @@
 // path they asked for; the document paths resolve it the same way for the same user.
 #include "chat/context.hpp"
 #include "core/envelope.hpp"
+#include "core/json_input.hpp"
 #include "core/object_paths.hpp"
 #include "core/object_signer.hpp"
 #include "storage/object_grants.hpp"
@@ -23,8 +24,8 @@ std::string_view trimmed(std::string_view text) {
 std::string requested_path(const std::string& body) {
   const auto text = trimmed(body);
   if (!text.empty() && text.front() == '"') {
-    auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (parsed.is_string()) return parsed.get<std::string>();
+    auto parsed = parse_json_within_limits<nlohmann::ordered_json>(text);
+    if (parsed && parsed.value().is_string()) return parsed.value().get<std::string>();
   }
   return std::string(text);
 }

@@ -19,6 +19,7 @@ void send_error(httplib::Response& res, const Error& error) {
   const nlohmann::ordered_json body{
       {"success", false}, {"code", info.status}, {"message", error_text(error)}, {"result", nullptr}};
   res.status = info.status;
+  if (error.kind == ErrorKind::Busy) res.set_header("Retry-After", "1");
   res.set_content(body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), kJsonType);
 }
 

@@ -17,6 +17,8 @@ constexpr std::array kTable{
     Row{ErrorKind::WrongType, {400, "a field has the wrong type"}},
     Row{ErrorKind::InvalidValue, {400, "a field has an invalid value"}},
     Row{ErrorKind::PayloadTooLarge, {413, "the request body is too large"}},
+    Row{ErrorKind::LengthRequired, {411, "the request body must state its length"}},
+    Row{ErrorKind::UnsupportedEncoding, {415, "the request body's encoding is not accepted"}},
     Row{ErrorKind::Unauthorized, {401, "sign in first: the access token is missing, invalid or expired"}},
     Row{ErrorKind::BadCredentials, {401, "wrong user name or password"}},
     Row{ErrorKind::Forbidden, {403, "this is not allowed"}},
@@ -28,6 +30,7 @@ constexpr std::array kTable{
     Row{ErrorKind::Upstream, {502, "the model service failed"}},
     Row{ErrorKind::UpstreamTimeout, {504, "the upstream service did not answer in time"}},
     Row{ErrorKind::Unavailable, {503, "the service is not available"}},
+    Row{ErrorKind::Busy, {503, "too many requests of this kind at once"}},
     Row{ErrorKind::Internal, {500, "internal error"}},
 };
 

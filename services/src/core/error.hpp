@@ -13,6 +13,8 @@ enum class ErrorKind {
   WrongType,
   InvalidValue,
   PayloadTooLarge,
+  LengthRequired,
+  UnsupportedEncoding,
   Unauthorized,
   BadCredentials,
   Forbidden,
@@ -24,6 +26,7 @@ enum class ErrorKind {
   Upstream,
   UpstreamTimeout,
   Unavailable,
+  Busy,
   Internal,
 };
 

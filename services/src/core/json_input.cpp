@@ -19,10 +19,8 @@ const nlohmann::ordered_json* find_field(const nlohmann::ordered_json& object, s
   return it == object.end() ? nullptr : &*it;
 }
 
-constexpr std::size_t kMaxNesting = 100;
+}  // namespace
 
-// Writing and comparing JSON recurse once per level; a body nested a million levels deep would
-// overflow the stack of the thread serving it. Records of the front end nest under ten.
 bool nested_too_deeply(std::string_view body) {
   std::size_t depth = 0;
   bool in_string = false;
@@ -39,7 +37,7 @@ bool nested_too_deeply(std::string_view body) {
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxNesting) return true;
+      if (++depth > limits::kJsonDepth) return true;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
@@ -47,13 +45,14 @@ bool nested_too_deeply(std::string_view body) {
   return false;
 }
 
-}  // namespace
+Error too_deep_error() {
+  return {ErrorKind::InvalidValue, "JSON nested more than " + std::to_string(limits::kJsonDepth) + " levels deep"};
+}
 
 Result<nlohmann::ordered_json> parse_json_object(std::string_view body) {
-  if (nested_too_deeply(body)) return Error{ErrorKind::InvalidValue, "the body is nested more than 100 levels deep"};
-  auto parsed = nlohmann::ordered_json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return Error{ErrorKind::MalformedJson, {}};
-  if (!parsed.is_object()) return Error{ErrorKind::WrongType, "the body must be a JSON object"};
+  auto parsed = parse_json_within_limits<nlohmann::ordered_json>(body);
+  if (!parsed) return parsed.error();
+  if (!parsed.value().is_object()) return Error{ErrorKind::WrongType, "the body must be a JSON object"};
   return parsed;
 }
 

@@ -8,9 +8,27 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/limits.hpp"
 #include "core/result.hpp"
 
 namespace quorvel::services {
+
+// True when the text opens more than limits::kJsonDepth arrays or objects at once (strings
+// are skipped); checked before parsing any JSON that comes from outside.
+bool nested_too_deeply(std::string_view text);
+
+// The error every parser answers for JSON nested beyond the limit.
+Error too_deep_error();
+
+// Any JSON value from outside (a body, a WebSocket frame, an upstream's answer): MalformedJson
+// when it is not JSON, the depth error when it nests too deeply.
+template <class JsonType>
+Result<JsonType> parse_json_within_limits(std::string_view text) {
+  if (nested_too_deeply(text)) return too_deep_error();
+  auto parsed = JsonType::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return Error{ErrorKind::MalformedJson, {}};
+  return parsed;
+}
 
 // The body parsed as a JSON object.
 Result<nlohmann::ordered_json> parse_json_object(std::string_view body);

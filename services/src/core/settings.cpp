@@ -165,6 +165,11 @@ Result<Settings> settings_from(const Environment& env) {
   s.password_memory_kib = static_cast<std::size_t>(memory.value());
   s.inpaint_max_pixels = static_cast<std::size_t>(inpaint_pixels.value());
   s.inpaint_upstream_timeout = std::chrono::seconds(inpaint_timeout.value());
+  if (const auto switches = text_setting(env, "QUORVEL_TEST_SWITCHES", "0"); switches == "1") {
+    s.test_switches = true;
+  } else if (switches != "0") {
+    return bad("QUORVEL_TEST_SWITCHES", "must be 1 (started for tests) or 0");
+  }
   auto speech = speech_settings_from(env);
   if (!speech) return speech.error();
   s.speech = std::move(speech.value());
@@ -212,6 +217,7 @@ std::vector<std::string> describe(const Settings& s) {
       "QUORVEL_INPAINT_UPSTREAM_URL = " +
           (s.inpaint_upstream_url.empty() ? std::string("(none: only the offline cv2 model)") : s.inpaint_upstream_url),
       "QUORVEL_INPAINT_UPSTREAM_TIMEOUT_SECONDS = " + std::to_string(s.inpaint_upstream_timeout.count()),
+      "QUORVEL_TEST_SWITCHES = " + std::string(s.test_switches ? "1 (started for tests)" : "0"),
   };
 }
 

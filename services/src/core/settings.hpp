@@ -66,6 +66,10 @@ struct Settings {
   std::string inpaint_upstream_url;
   std::chrono::seconds inpaint_upstream_timeout{120};
   SpeechSettings speech;
+  // The completion paths' test switches (header "X-Quorvel-Test-Mode", models "quorvel-test-…")
+  // work only when the services are started for tests; the product never sets this, so no web
+  // page can make a reply stall or break.
+  bool test_switches = false;
 };
 
 using Environment = std::function<std::optional<std::string>(const std::string& name)>;

@@ -1,9 +1,12 @@
 #include "inpaint/inpaint_engine.hpp"
 
+#include "core/limits.hpp"
+
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace quorvel::services::inpaint {
@@ -62,6 +65,18 @@ void inpaint_resized(const cv::Mat& bgr, const cv::Mat& mask, cv::Mat& out, int 
   cv::resize(small_out, big, bgr.size(), 0, 0, cv::INTER_CUBIC);
   bgr.copyTo(out);
   big.copyTo(out, mask);
+}
+
+// OpenCV visits the whole neighbourhood of every masked point, so its time grows with the
+// masked area times the radius squared: radius 100 over 16.7 million pixels runs for tens of
+// minutes. Such a request is refused up front with what would make it pass.
+Status check_work(const cv::Mat& work_mask, int radius, double scale) {
+  const double work = static_cast<double>(cv::countNonZero(work_mask)) * scale * scale * radius * radius;
+  if (work <= limits::kInpaintWork) return done();
+  return invalid("the inpainting work (masked pixels x cv2_radius squared) would be " +
+                 std::to_string(static_cast<long long>(work)) + ", more than the limit of " +
+                 std::to_string(static_cast<long long>(limits::kInpaintWork)) +
+                 ": paint a smaller area, lower cv2_radius or use hd_strategy Resize");
 }
 
 Result<int> flag_of(const std::string& name) {
@@ -137,11 +152,17 @@ Result<Picture> inpaint_cv2(const Picture& source, const cv::Mat& source_mask, c
     blend.setTo(0, work_mask == 0);
   }
 
-  cv::Mat filled;
   const int longer = std::max(bgr.cols, bgr.rows);
+  const bool resized = o.hd_strategy == "Resize" && longer > o.resize_limit && o.resize_limit > 0;
+  if (auto bounded = check_work(work_mask, o.radius, resized ? static_cast<double>(o.resize_limit) / longer : 1.0);
+      !bounded) {
+    return bounded.error();
+  }
+
+  cv::Mat filled;
   if (o.hd_strategy == "Crop" && longer > o.crop_trigger_size) {
     inpaint_by_boxes(bgr, work_mask, filled, flag.value(), o.radius, std::max(o.crop_margin, o.radius));
-  } else if (o.hd_strategy == "Resize" && longer > o.resize_limit && o.resize_limit > 0) {
+  } else if (resized) {
     inpaint_resized(bgr, work_mask, filled, flag.value(), o.radius, o.resize_limit);
   } else {
     run_inpaint(bgr, work_mask, filled, flag.value(), o.radius);

@@ -2,9 +2,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
+#include "core/concurrency_gate.hpp"
 #include "core/json_input.hpp"
+#include "core/limits.hpp"
+#include "core/low_priority.hpp"
 #include "inpaint/inpaint_engine.hpp"
 #include "inpaint/inpaint_service.hpp"
 #include "inpaint/plugins.hpp"
@@ -276,11 +280,16 @@ void add_inpaint_routes(httplib::Server& server, InpaintService& service) {
     relay(res, service.upstream.get("/model"));
   });
   server.Post(path("/model"), [&service](const httplib::Request& req, httplib::Response& res) { switch_model(service, req, res); });
-  server.Post(path("/inpaint"), [&service](const httplib::Request& req, httplib::Response& res) { run_inpaint(service, req, res); });
+  // The picture work shares one cap: each request holds several copies of a picture of up to
+  // QUORVEL_INPAINT_MAX_PIXELS.
+  auto work = std::make_shared<ConcurrencyGate>(limits::kInpaintAtOnce, "inpainting requests");
+  const auto gated = [work](auto handler) { return heavy_work_handler(work, send_errors, handler); };
+  server.Post(path("/inpaint"),
+              gated([&service](const httplib::Request& req, httplib::Response& res) { run_inpaint(service, req, res); }));
   server.Post(path("/run_plugin_gen_image"),
-              [&service](const httplib::Request& req, httplib::Response& res) { run_plugin(service, req, res, false); });
+              gated([&service](const httplib::Request& req, httplib::Response& res) { run_plugin(service, req, res, false); }));
   server.Post(path("/run_plugin_gen_mask"),
-              [&service](const httplib::Request& req, httplib::Response& res) { run_plugin(service, req, res, true); });
+              gated([&service](const httplib::Request& req, httplib::Response& res) { run_plugin(service, req, res, true); }));
   server.Post(path("/adjust_mask"), [&service](const httplib::Request& req, httplib::Response& res) { run_adjust_mask(service, req, res); });
 }
 

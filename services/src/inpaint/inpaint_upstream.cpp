@@ -1,5 +1,7 @@
 #include "inpaint/inpaint_upstream.hpp"
 
+#include "core/json_input.hpp"
+
 namespace quorvel::services::inpaint {
 
 InpaintUpstream::InpaintUpstream(std::string url, std::chrono::seconds timeout) : timeout_(timeout) {
@@ -45,9 +47,9 @@ std::optional<nlohmann::json> InpaintUpstream::get_json(const std::string& path)
   if (!configured()) return std::nullopt;
   auto answer = get(path);
   if (!answer || answer.value().status != 200) return std::nullopt;
-  auto parsed = nlohmann::json::parse(answer.value().body, nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
+  auto parsed = parse_json_within_limits<nlohmann::json>(answer.value().body);
+  if (!parsed) return std::nullopt;
+  return std::move(parsed.value());
 }
 
 }  // namespace quorvel::services::inpaint

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/text_rules.hpp"
 #include "inpaint/picture_codec.hpp"
 
 namespace quorvel::services::inpaint {
@@ -30,6 +31,9 @@ Status check_media_name(std::string_view name) {
   if (name.empty()) return invalid("the file name is empty");
   if (name.size() > 255) return invalid("the file name is longer than 255 bytes");
   if (name == "." || name == ".." || name.front() == '.') return invalid("the file name may not start with a dot");
+  // Names go out in JSON, which only carries UTF-8; a file named otherwise (copied in by hand)
+  // is left out of the list rather than breaking it.
+  if (!utf8_length(name)) return invalid("the file name is not UTF-8");
   for (const unsigned char c : name) {
     if (c == '/' || c == '\\') return invalid("the file name may not contain a path separator");
     if (c < 0x20 || c == 0x7f) return invalid("the file name may not contain control characters");

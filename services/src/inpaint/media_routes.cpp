@@ -77,7 +77,7 @@ void add_media_routes(httplib::Server& server, InpaintService& service) {
       return send_errors(res, {ErrorKind::InvalidValue, "the file is not a PNG, JPEG, WebP or BMP picture"});
     }
     const auto found = stored_prompt(file.value());
-    res.set_content(Json{{"prompt", found.prompt}, {"negative_prompt", found.negative_prompt}}.dump(), "application/json");
+    res.set_content(Json{{"prompt", found.prompt}, {"negative_prompt", found.negative_prompt}}.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
   });
   server.Post(path("/save_image"), [&service](const httplib::Request& req, httplib::Response& res) {
     auto file = uploaded_file(req);
@@ -98,7 +98,7 @@ void add_media_routes(httplib::Server& server, InpaintService& service) {
     for (const auto& e : entries.value()) {
       list.push_back({{"name", e.name}, {"width", e.width}, {"height", e.height}, {"ctime", e.ctime}, {"mtime", e.mtime}});
     }
-    res.set_content(list.dump(), "application/json");
+    res.set_content(list.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
   });
   server.Get(path("/media_thumbnail_file"),
              [&service](const httplib::Request& req, httplib::Response& res) { thumbnail(service, req, res); });

@@ -5,6 +5,8 @@
 #include <future>
 #include <memory>
 
+#include "core/json_input.hpp"
+
 namespace quorvel::services {
 
 namespace {
@@ -51,8 +53,11 @@ Result<nlohmann::ordered_json> ImageServer::call(const std::string& method, cons
     return Error{ErrorKind::Upstream, "the image server answered HTTP " + std::to_string(result->status) + ": " +
                                           result->body.substr(0, kQuotedBody)};
   }
-  auto parsed = nlohmann::ordered_json::parse(result->body, nullptr, false);
-  if (parsed.is_discarded()) return Error{ErrorKind::Upstream, "the image server's answer is not JSON"};
+  auto parsed = parse_json_within_limits<nlohmann::ordered_json>(result->body);
+  if (!parsed) {
+    return Error{ErrorKind::Upstream, "the image server's answer is not JSON within the limits (" +
+                                          (parsed.error().detail.empty() ? "malformed" : parsed.error().detail) + ")"};
+  }
   return parsed;
 }
 

@@ -22,16 +22,20 @@ cv::Mat render_picture(const RenderRequest& request) {
 cv::Mat blend_with_initial(const cv::Mat& rendered, const cv::Mat& initial, double denoising_strength) {
   const double scale = std::max(static_cast<double>(rendered.cols) / initial.cols,
                                 static_cast<double>(rendered.rows) / initial.rows);
-  // Rounded up, so the covered picture is never a pixel short of the frame.
-  const cv::Size size(std::max(rendered.cols, static_cast<int>(std::ceil(initial.cols * scale))),
-                      std::max(rendered.rows, static_cast<int>(std::ceil(initial.rows * scale))));
+  // Only the part of the initial picture that lands in the frame is resampled, straight to the
+  // frame's size: scaling the whole picture first would make a 4096 × 1 picture covering
+  // 2048 × 640 into 2.6 million × 640 pixels.
+  const double source_width = std::min<double>(initial.cols, rendered.cols / scale);
+  const double source_height = std::min<double>(initial.rows, rendered.rows / scale);
+  const int x = static_cast<int>(std::floor((initial.cols - source_width) / 2));
+  const int y = static_cast<int>(std::floor((initial.rows - source_height) / 2));
+  const cv::Rect source(x, y, std::clamp(static_cast<int>(std::ceil(source_width)), 1, initial.cols - x),
+                        std::clamp(static_cast<int>(std::ceil(source_height)), 1, initial.rows - y));
   cv::Mat covered;
-  cv::resize(initial, covered, size, 0, 0, scale > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
-  const cv::Rect frame((covered.cols - rendered.cols) / 2, (covered.rows - rendered.rows) / 2, rendered.cols,
-                       rendered.rows);
+  cv::resize(initial(source), covered, rendered.size(), 0, 0, scale > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
   cv::Mat out;
   const double weight = std::clamp(denoising_strength, 0.0, 1.0);
-  cv::addWeighted(covered(frame), 1.0 - weight, rendered, weight, 0, out);
+  cv::addWeighted(covered, 1.0 - weight, rendered, weight, 0, out);
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "core/limits.hpp"
 #include "speech/protocol.hpp"
 #include "speech/relay.hpp"
 #include "speech/synthesizer.hpp"
@@ -179,6 +180,11 @@ private:
         self->close({websocket::close_code::policy_error, close_text(checked.error().detail)});
         return;
       }
+      if (self->gateway_->connections > limits::kSpeechConnections) {
+        self->close({websocket::close_code::try_again_later,
+                     "too many connections (limit " + std::to_string(limits::kSpeechConnections) + ")"});
+        return;
+      }
       if (!self->gateway_->settings.upstream_url.empty()) {
         self->relayed_ = true;
         start_relay(std::move(self->ws_), self->gateway_->settings.upstream_url,
@@ -222,7 +228,24 @@ private:
     } else {
       on_control(data);
     }
-    if (!closing_) read();
+    if (closing_) return;
+    // A client sending audio faster than it is recognised waits on its own socket: the gateway
+    // stops reading until the recogniser has caught up, so no connection queues without bound.
+    if (frames_in_flight_ >= limits::kSpeechFramesInFlight) {
+      reading_paused_ = true;
+      return;
+    }
+    read();
+  }
+
+  // On the work strand, after each audio frame.
+  void frame_done() {
+    --frames_in_flight_;
+    on_io([](Connection& io) {
+      if (!io.reading_paused_ || io.frames_in_flight_ >= limits::kSpeechFramesInFlight) return;
+      io.reading_paused_ = false;
+      io.read();
+    });
   }
 
   void on_control(const std::string& text) {
@@ -268,11 +291,16 @@ private:
     if (!transcription_) {
       return fail(speech::kBadMessage, "audio arrived before StartTranscription", websocket::close_code::unknown_data);
     }
-    on_work([pcm = std::move(pcm)](Connection& self, Transcription& t) {
-      t.audio_bytes += pcm.size();
-      ++t.audio_frames;
-      if (!t.recogniser) return;
-      self.deliver((*t.recogniser)->feed(pcm), t);
+    ++frames_in_flight_;
+    asio::post(work_, [self = shared_from_this(), transcription = transcription_, pcm = std::move(pcm),
+                       count = std::make_shared<TaskCount>(gateway_->tasks)] {
+      if (!self->gone_ && !self->gateway_->stopping) {
+        auto& t = *transcription;
+        t.audio_bytes += pcm.size();
+        ++t.audio_frames;
+        if (t.recogniser) self->deliver((*t.recogniser)->feed(pcm), t);
+      }
+      self->frame_done();
     });
     // Push-to-talk sends a whole recording at once and then nothing: a sentence left open when the
     // audio stops is finished after a short wait rather than never.
@@ -402,6 +430,19 @@ private:
 
   void queue(std::string data, bool binary) {
     if (closing_ || gone_) return;
+    if (outbox_bytes_ + data.size() > limits::kSpeechQueuedBytes) {
+      // A client that does not read its answers: what waits is dropped (all but a write under
+      // way) and the connection closed.
+      while (outbox_.size() > (writing_ ? 1u : 0u)) {
+        outbox_bytes_ -= outbox_.back().data.size();
+        outbox_.pop_back();
+      }
+      close({websocket::close_code::policy_error,
+             "the client does not read its answers (more than " + std::to_string(limits::kSpeechQueuedBytes) +
+                 " bytes queued)"});
+      return;
+    }
+    outbox_bytes_ += data.size();
     outbox_.push_back({std::move(data), binary});
     if (!writing_) write_next();
   }
@@ -427,10 +468,12 @@ private:
     ws_.binary(outbox_.front().binary);
     ws_.async_write(asio::buffer(outbox_.front().data), [self = shared_from_this()](beast::error_code ec, std::size_t) {
       self->writing_ = false;
+      self->outbox_bytes_ -= self->outbox_.front().data.size();
       self->outbox_.pop_front();
       if (ec) {
         self->gone_ = true;
         self->outbox_.clear();
+        self->outbox_bytes_ = 0;
         if (self->synthesis_cancel_) *self->synthesis_cancel_ = true;
         return;
       }
@@ -450,6 +493,10 @@ private:
   asio::steady_timer idle_timer_;
   asio::strand<asio::thread_pool::executor_type> work_;
   std::deque<Outgoing> outbox_;
+  std::size_t outbox_bytes_ = 0;
+  // Audio frames handed to the work strand and not yet recognised.
+  std::atomic<std::size_t> frames_in_flight_{0};
+  bool reading_paused_ = false;
   bool writing_ = false;
   bool closing_ = false;
   bool relayed_ = false;

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "core/json_input.hpp"
 #include "core/text_rules.hpp"
 
 namespace quorvel::services::speech {
@@ -50,6 +51,7 @@ Json task_failed(std::string_view task_id, std::int64_t status, std::string_view
 }
 
 Result<ControlMessage> parse_control(std::string_view text) {
+  if (nested_too_deeply(text)) return too_deep_error();
   const auto json = Json::parse(text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) return bad("a text frame must be a JSON object");
   const auto header = json.find("header");

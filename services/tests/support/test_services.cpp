@@ -38,6 +38,7 @@ Settings test_settings(const fs::path& data_dir) {
   settings.admin_users = {"admin"};
   settings.offline_pace = std::chrono::milliseconds(1);
   settings.threads = 16;
+  settings.test_switches = true;
   // The cheapest Argon2id cost: the tests check accounts, not the strength of the hash.
   settings.password_operations = 1;
   settings.password_memory_kib = 8;

@@ -53,6 +53,8 @@ export async function startLocalServices(env: Record<string, string> = {}): Prom
       QUORVEL_SPEECH_PORT: "0",
       QUORVEL_DATA_DIR: dataDir,
       QUORVEL_OFFLINE_PACE_MS: "2",
+      // Started for tests: the completion paths' test switches (stall, fail, …) work only then.
+      QUORVEL_TEST_SWITCHES: "1",
       ...env,
     },
     stdio: ["ignore", "pipe", "pipe"],

@@ -25,6 +25,8 @@ export async function startServices({ binary, uiDir, ports }) {
       QUORVEL_SPEECH_PORT: String(ports.speech),
       QUORVEL_DATA_DIR: dataDir,
       QUORVEL_UI_DIR: uiDir,
+      // Started for tests: the completion paths' test switches (stall, fail, …) work only then.
+      QUORVEL_TEST_SWITCHES: "1",
     },
     stdio: ["ignore", "pipe", "pipe"],
   });

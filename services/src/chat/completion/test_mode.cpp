@@ -49,4 +49,8 @@ std::optional<TestSwitch> parse_test_switch(const std::string& header, const std
   return TestSwitch{};
 }
 
+bool asks_for_test_switch(const std::string& header, const std::string& model) {
+  return !header.empty() || model.rfind(kModelPrefix, 0) == 0;
+}
+
 }  // namespace quorvel::services

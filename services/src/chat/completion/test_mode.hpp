@@ -1,4 +1,5 @@
-// Test switches of the completion paths, for front-end tests of the failure cases. Chosen by
+// Test switches of the completion paths, for front-end tests of the failure cases; only when the
+// services are started for tests (QUORVEL_TEST_SWITCHES=1). Chosen by
 // the request header "X-Quorvel-Test-Mode: <mode>[:<number>]" or by asking for the model
 // "quorvel-test-<mode>[:<number>]":
 //   slow[:ms]      pieces arrive every ms (default 400) instead of at the normal pace
@@ -25,5 +26,9 @@ struct TestSwitch {
 // From the header value when present, else from the model name; an unknown mode name is
 // reported so the caller can answer 400 instead of silently ignoring a typo.
 std::optional<TestSwitch> parse_test_switch(const std::string& header, const std::string& model);
+
+// Whether a request names a test switch at all (the header, or a "quorvel-test-" model); such a
+// request is refused when the services were not started for tests.
+bool asks_for_test_switch(const std::string& header, const std::string& model);
 
 }  // namespace quorvel::services

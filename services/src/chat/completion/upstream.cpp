@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/completion/sse_parser.hpp"
+#include "core/json_input.hpp"
 
 namespace quorvel::services {
 
@@ -86,8 +87,9 @@ void read_upstream(const std::shared_ptr<Channel>& channel, httplib::Request req
       ended = true;
       return false;
     }
-    auto event = nlohmann::ordered_json::parse(data, nullptr, false);
-    if (event.is_discarded()) return true;  // keep-alive noise or a provider's extension
+    auto parsed = parse_json_within_limits<nlohmann::ordered_json>(data);
+    if (!parsed) return true;  // keep-alive noise or a provider's extension
+    const auto& event = parsed.value();
     if (event.is_object() && event.contains("error")) {
       channel->push(Error{ErrorKind::Upstream, "the model service reported: " + event["error"].dump()});
       ended = true;
@@ -140,8 +142,9 @@ void read_upstream(const std::shared_ptr<Channel>& channel, httplib::Request req
         channel->push(ReplyEnd{});
       }
     } else {
-      auto answer = nlohmann::ordered_json::parse(json_body, nullptr, false);
-      if (auto text = text_of_choice(answer, "message"); !text.empty()) channel->push(ReplyPiece{std::move(text)});
+      auto answer = parse_json_within_limits<nlohmann::ordered_json>(json_body);
+      auto text = answer ? text_of_choice(answer.value(), "message") : std::string();
+      if (!text.empty()) channel->push(ReplyPiece{std::move(text)});
       channel->push(ReplyEnd{});
     }
   }

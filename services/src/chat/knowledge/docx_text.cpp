@@ -3,16 +3,16 @@
 // the XML is skipped, so no general XML parser is needed.
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "chat/knowledge/extract.hpp"
 #include "chat/knowledge/utf8.hpp"
+#include "core/limits.hpp"
 
 namespace quorvel::services {
 
 namespace {
-
-constexpr zip_uint64_t kMaxXmlBytes = 256u << 20;
 
 std::string decode_entities(std::string_view text) {
   std::string out;
@@ -22,7 +22,8 @@ std::string decode_entities(std::string_view text) {
       out += text[i];
       continue;
     }
-    const auto end = text.find(';', i);
+    // An entity is short: looking further for its ';' would make a body of bare '&'s quadratic.
+    const auto end = text.substr(0, std::min(text.size(), i + 12)).find(';', i);
     if (end == std::string_view::npos || end - i > 10) {
       out += '&';
       continue;
@@ -105,22 +106,25 @@ Result<std::string> docx_text(const std::filesystem::path& file) {
   if (!archive) return Error{ErrorKind::InvalidValue, "the .docx file is damaged (not a zip archive)"};
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_stat(archive.get(), "word/document.xml", 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+  if (zip_stat(archive.get(), "word/document.xml", 0, &stat) != 0) {
     return Error{ErrorKind::InvalidValue, "the .docx file has no document body (it may be encrypted or damaged)"};
   }
-  // A tiny archive that inflates to gigabytes is refused before it is read.
-  if (stat.size > kMaxXmlBytes) return Error{ErrorKind::PayloadTooLarge, "the .docx document body is too large"};
   std::unique_ptr<zip_file_t, decltype(&zip_fclose)> entry(zip_fopen(archive.get(), "word/document.xml", 0), &zip_fclose);
   if (!entry) return Error{ErrorKind::InvalidValue, "the .docx document body cannot be read"};
-  std::string xml(static_cast<std::size_t>(stat.size), '\0');
-  zip_int64_t total = 0;
-  while (total < static_cast<zip_int64_t>(xml.size())) {
-    const auto read = zip_fread(entry.get(), xml.data() + total, xml.size() - static_cast<std::size_t>(total));
+  // The sizes an archive declares are the sender's word: the body is read in pieces and given up
+  // at the limit whatever it claims, so a small file cannot inflate to gigabytes here.
+  std::string xml;
+  char piece[64 * 1024];
+  for (;;) {
+    const auto read = zip_fread(entry.get(), piece, sizeof piece);
     if (read < 0) return Error{ErrorKind::InvalidValue, "the .docx document body is damaged"};
     if (read == 0) break;
-    total += read;
+    if (xml.size() + static_cast<std::size_t>(read) > limits::kDocxPartBytes) {
+      return Error{ErrorKind::PayloadTooLarge, "the .docx document body is larger than " +
+                                                   std::to_string(limits::kDocxPartBytes >> 20) + " MiB"};
+    }
+    xml.append(piece, static_cast<std::size_t>(read));
   }
-  xml.resize(static_cast<std::size_t>(total));
   return docx_xml_text(xml);
 }
 

@@ -22,8 +22,14 @@ bool has_text(std::string_view text) {
 Result<std::string> read_plain(const std::filesystem::path& file, const ExtractOptions& options) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return Error{ErrorKind::NotFound, "the uploaded file is missing"};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() > options.max_text_bytes) return Error{ErrorKind::PayloadTooLarge, "the text file is too large"};
+  // Read one byte past the limit at most, so a huge file is refused without being held.
+  std::string bytes(options.max_text_bytes + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (bytes.size() > options.max_text_bytes) {
+    return Error{ErrorKind::PayloadTooLarge,
+                 "the text file is larger than " + std::to_string(options.max_text_bytes >> 20) + " MiB"};
+  }
   options.progress(100);
   return decode_plain_text(bytes);
 }

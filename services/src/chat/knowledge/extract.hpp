@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/limits.hpp"
 #include "core/result.hpp"
 
 namespace quorvel::services {
@@ -17,10 +18,13 @@ namespace quorvel::services {
 struct ExtractOptions {
   // Reports extraction progress, 0 to 100.
   std::function<void(int percent)> progress = [](int) {};
-  // Longest time an outside converter may run.
+  // Longest time an extraction may take: an outside converter is killed at it, a PDF stops
+  // being read after the page that passes it.
   std::chrono::seconds timeout{60};
   // Most text kept (bytes of UTF-8); a longer text is an error rather than a silent cut.
-  std::size_t max_text_bytes = 64u << 20;
+  std::size_t max_text_bytes = limits::kExtractedTextBytes;
+  // Most pages of a PDF read; a longer one is an error.
+  std::size_t max_pdf_pages = limits::kPdfPages;
 };
 
 // The document types that can be read, by the part of the name after its last ".".

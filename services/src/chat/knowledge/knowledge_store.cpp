@@ -1,10 +1,12 @@
 #include "chat/knowledge/knowledge_store.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
 #include "chat/knowledge/utf8.hpp"
+#include "core/limits.hpp"
 
 namespace quorvel::services {
 
@@ -89,21 +91,19 @@ constexpr const char* kDocumentColumns = "seq, base_seq, id, path, body, status,
 
 std::string trigram_query(const std::string& question, std::size_t max_terms) {
   std::vector<std::string> terms;
+  std::unordered_set<std::string> seen;
   auto add = [&](std::string term) {
-    for (const auto& seen : terms) {
-      if (seen == term) return;
-    }
-    terms.push_back(std::move(term));
+    if (terms.size() < max_terms && seen.insert(term).second) terms.push_back(std::move(term));
   };
   for (const auto& run : runs_of(question)) {
+    if (terms.size() >= max_terms) break;
     if (run.size() < 3) continue;
     if (is_ascii_run(run)) {
       add(utf8_of(run));  // a whole word matches wherever its trigrams do, in order
       continue;
     }
-    for (std::size_t i = 0; i + 3 <= run.size(); ++i) add(utf8_of(run.substr(i, 3)));
+    for (std::size_t i = 0; i + 3 <= run.size() && terms.size() < max_terms; ++i) add(utf8_of(run.substr(i, 3)));
   }
-  if (terms.size() > max_terms) terms.resize(max_terms);
   std::string query;
   for (const auto& term : terms) {
     if (!query.empty()) query += " OR ";
@@ -376,20 +376,21 @@ Status collect(Statement& query, std::vector<Candidate>& out) {
 
 std::vector<SearchTerm> search_terms(const std::string& question) {
   std::vector<SearchTerm> terms;
+  std::unordered_set<std::string> seen;
   auto add = [&](std::string text, int weight) {
-    for (const auto& seen : terms) {
-      if (seen.text == text) return;
-    }
-    terms.push_back({std::move(text), weight});
+    if (terms.size() < limits::kSearchTerms && seen.insert(text).second) terms.push_back({std::move(text), weight});
   };
   for (const auto& run : runs_of(question)) {
+    if (terms.size() >= limits::kSearchTerms) break;
     if (is_ascii_run(run)) {
       if (run.size() >= 2) add(utf8_of(run), run.size() >= 3 ? 2 : 1);
       continue;
     }
     // Chinese has no spaces between words: every two- and three-character window is a term.
-    for (std::size_t i = 0; i + 2 <= run.size(); ++i) add(utf8_of(run.substr(i, 2)), 1);
-    for (std::size_t i = 0; i + 3 <= run.size(); ++i) add(utf8_of(run.substr(i, 3)), 2);
+    for (std::size_t i = 0; i + 2 <= run.size() && terms.size() < limits::kSearchTerms; ++i) {
+      add(utf8_of(run.substr(i, 2)), 1);
+      if (i + 3 <= run.size()) add(utf8_of(run.substr(i, 3)), 2);
+    }
   }
   return terms;
 }
@@ -397,12 +398,14 @@ std::vector<SearchTerm> search_terms(const std::string& question) {
 Result<std::vector<SearchHit>> KnowledgeStore::search(std::int64_t base_seq, const std::string& question, int limit) {
   constexpr int kCandidates = 50;
   constexpr std::size_t kScanTerms = 16;
+  // Terms are found before the one database lock is taken: a long question costs only its asker.
   const auto terms = search_terms(question);
   if (terms.empty()) return std::vector<SearchHit>{};
+  const auto match = trigram_query(question);
   std::vector<Candidate> candidates;
   auto lock = db_.lock();
   // Candidates: the best trigram matches from the index ...
-  if (const auto match = trigram_query(question); !match.empty()) {
+  if (!match.empty()) {
     auto query = db_.prepare(
         "SELECT s.id, d.body, s.position, s.content FROM knowledge_fts "
         "JOIN knowledge_segments s ON s.id = knowledge_fts.rowid JOIN knowledge_documents d ON d.seq = s.document_seq "
@@ -433,13 +436,16 @@ Result<std::vector<SearchHit>> KnowledgeStore::search(std::int64_t base_seq, con
       if (auto found = collect(query.value(), candidates); !found) return found.error();
     }
   }
+  lock.unlock();
   // Ranked by the weight of the question's terms each one holds; index order breaks ties.
+  std::vector<std::string> lowered;
+  for (const auto& term : terms) lowered.push_back(ascii_lower(term.text));
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     auto& candidate = candidates[i];
     candidate.order = i;
     const auto content = ascii_lower(candidate.hit.content);
-    for (const auto& term : terms) {
-      if (content.find(ascii_lower(term.text)) != std::string::npos) candidate.score += term.weight;
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+      if (content.find(lowered[t]) != std::string::npos) candidate.score += terms[t].weight;
     }
   }
   std::stable_sort(candidates.begin(), candidates.end(),

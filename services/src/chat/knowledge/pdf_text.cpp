@@ -4,6 +4,7 @@
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -27,9 +28,19 @@ Result<std::string> pdf_text(const std::filesystem::path& file, const ExtractOpt
   if (!doc) return Error{ErrorKind::InvalidValue, "the PDF file is damaged and cannot be read"};
   if (doc->is_locked()) return Error{ErrorKind::InvalidValue, "the PDF is protected by a password"};
   const int pages = doc->pages();
+  if (pages > 0 && static_cast<std::size_t>(pages) > options.max_pdf_pages) {
+    return Error{ErrorKind::PayloadTooLarge, "the PDF has " + std::to_string(pages) + " pages, more than the " +
+                                                 std::to_string(options.max_pdf_pages) + " that are read"};
+  }
+  const auto deadline = std::chrono::steady_clock::now() + options.timeout;
   std::string text;
   int reported = -1;
   for (int i = 0; i < pages; ++i) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return Error{ErrorKind::PayloadTooLarge, "reading the PDF took longer than " +
+                                                   std::to_string(options.timeout.count()) + " s (stopped at page " +
+                                                   std::to_string(i + 1) + ")"};
+    }
     std::unique_ptr<poppler::page> page(doc->create_page(i));
     if (page) {
       const auto bytes = page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
@@ -38,7 +49,10 @@ Result<std::string> pdf_text(const std::filesystem::path& file, const ExtractOpt
       while (!text.empty() && (text.back() == '\f' || text.back() == '\n')) text.pop_back();
       text += "\n\n";
     }
-    if (text.size() > options.max_text_bytes) return Error{ErrorKind::PayloadTooLarge, "the PDF holds too much text"};
+    if (text.size() > options.max_text_bytes) {
+      return Error{ErrorKind::PayloadTooLarge,
+                   "the PDF holds more than " + std::to_string(options.max_text_bytes >> 20) + " MiB of text"};
+    }
     const int percent = static_cast<int>((i + 1) * 100LL / pages);
     if (percent != reported) options.progress(reported = percent);
   }

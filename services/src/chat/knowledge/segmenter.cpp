@@ -116,10 +116,12 @@ std::vector<std::string_view> sentences_of(std::string_view p) {
   return out;
 }
 
-// Cuts a too-long piece at `max` code points, preferring a space near the cut.
+// Cuts a too-long piece at `max` code points, preferring a space near the cut. What is left is
+// counted down rather than counted again, so a text without any punctuation costs its length.
 std::vector<std::string_view> cut_long(std::string_view s, std::size_t max) {
   std::vector<std::string_view> out;
-  while (count_characters(s) > max) {
+  std::size_t remaining = count_characters(s);
+  while (remaining > max) {
     std::size_t i = 0;
     std::size_t last_space = 0;
     for (std::size_t n = 0; n < max; ++n) {
@@ -128,7 +130,9 @@ std::vector<std::string_view> cut_long(std::string_view s, std::size_t max) {
     }
     const auto cut = last_space ? last_space : i;
     out.push_back(trim(s.substr(0, cut)));
-    s = trim(s.substr(cut));
+    const auto rest = trim(s.substr(cut));
+    remaining -= count_characters(s.substr(0, s.size() - rest.size()));
+    s = rest;
   }
   if (!s.empty()) out.push_back(s);
   return out;
