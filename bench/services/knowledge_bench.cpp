@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "knowledge/indexer.hpp"
-#include "knowledge/knowledge_store.hpp"
+#include "chat/knowledge/indexer.hpp"
+#include "chat/knowledge/knowledge_store.hpp"
 #include "storage/schema.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 // style finish, without and with PNG encoding (what a txt2img answer costs the service).
 #include <benchmark/benchmark.h>
 
-#include "painting/picture_codec.hpp"
+#include "core/picture_codec.hpp"
 #include "painting/renderer.hpp"
 
 namespace {

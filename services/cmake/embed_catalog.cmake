@@ -16,7 +16,7 @@ string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
 file(WRITE "${OUTPUT}.tmp"
   "// Generated from the agent catalog at build time; do not edit.\n"
-  "#include \"catalog/embedded_catalog.hpp\"\n\n"
+  "#include \"chat/catalog/embedded_catalog.hpp\"\n\n"
   "namespace quorvel::services {\n\n"
   "const unsigned char kEmbeddedCatalog[] = {\n${bytes}0x00};\n"
   "const std::size_t kEmbeddedCatalogSize = ${size};\n\n"

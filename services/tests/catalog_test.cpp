@@ -1,5 +1,5 @@
 // The published agents: the snapshot embedded at build time, its checks, and its path.
-#include "catalog/catalog.hpp"
+#include "chat/catalog/catalog.hpp"
 #include "support/test_services.hpp"
 
 namespace quorvel::services::testing {

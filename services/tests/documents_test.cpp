@@ -2,7 +2,7 @@
 // from a base through the completion paths, the built-in bases, and the avatar update.
 #include <fstream>
 
-#include "objects/object_paths.hpp"
+#include "core/object_paths.hpp"
 #include "support/test_services.hpp"
 
 namespace quorvel::services::testing {

@@ -2,7 +2,7 @@
 // search finds them by title and keyword.
 #include <set>
 
-#include "gallery/gallery.hpp"
+#include "chat/gallery/gallery.hpp"
 #include "support/test_services.hpp"
 
 namespace quorvel::services::testing {

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "knowledge/extract.hpp"
-#include "knowledge/knowledge_store.hpp"
-#include "knowledge/segmenter.hpp"
+#include "chat/knowledge/extract.hpp"
+#include "chat/knowledge/knowledge_store.hpp"
+#include "chat/knowledge/segmenter.hpp"
 #include "support/test_services.hpp"
 #include "support/word97.hpp"
 

@@ -2,7 +2,7 @@
 // no path outside its folder, seeded without overwriting.
 #include <fstream>
 
-#include "objects/object_paths.hpp"
+#include "core/object_paths.hpp"
 #include "support/test_services.hpp"
 
 namespace quorvel::services::testing {

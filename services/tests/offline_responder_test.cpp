@@ -1,8 +1,8 @@
 // The offline responder's pieces and token estimate, and the upstream event reader.
 #include <gtest/gtest.h>
 
-#include "chat/offline_responder.hpp"
-#include "chat/sse_parser.hpp"
+#include "chat/completion/offline_responder.hpp"
+#include "chat/completion/sse_parser.hpp"
 
 namespace quorvel::services {
 namespace {

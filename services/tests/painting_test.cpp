@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "painting/picture_codec.hpp"
+#include "core/picture_codec.hpp"
 #include "painting/renderer.hpp"
 #include "support/test_services.hpp"
 

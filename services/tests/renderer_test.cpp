@@ -5,7 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "painting/picture_codec.hpp"
+#include "core/picture_codec.hpp"
 #include "painting/renderer.hpp"
 
 namespace quorvel::services {

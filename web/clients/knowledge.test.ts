@@ -1,4 +1,6 @@
 // The knowledge client and the add-document steps against the real local services.
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { addDocument } from "@/components/knowledge/add-document";
 import { noteMissingBinary, startLocalServices, type LocalServices } from "./chat/local-services.fixture";
@@ -27,12 +29,12 @@ function client(onUnauthorized = vi.fn(), as = token) {
   return new KnowledgeClient({ baseUrl: services.chatBaseUrl, token: as, onUnauthorized });
 }
 
-async function add(name: string, text: string, baseId: string) {
+async function add(name: string, content: BlobPart, baseId: string, type = "text/plain") {
   const statuses: string[] = [];
   const errors: string[] = [];
   const rows: DocumentFile[] = [];
   const knowledge = client();
-  const document = await addDocument(new File([text], name, { type: "text/plain" }), baseId, {
+  const document = await addDocument(new File([content], name, { type }), baseId, {
     client: knowledge,
     upload: (file, folder) => upload(file, folder, { baseUrl: services.chatBaseUrl, token }),
     onAdded: (row) => rows.push(row),
@@ -73,6 +75,19 @@ describe.skipIf(missing)("knowledge bases through the client", () => {
     const segments = await knowledge.listSegments(document!.id);
     expect(segments.map((s) => s.content).join("\n")).toContain("发布会在周五上午九点举行。");
     expect(segments[0]).toMatchObject({ position: 0, wordCount: expect.any(Number) });
+  });
+
+  // A Word 97 file goes through an outside converter (antiword, else catdoc): on a desktop
+  // without one, this is the format that fails.
+  it("indexes a Word 97 .doc document, English and Chinese", async () => {
+    await client().saveBase({ id: "kb-word-000000000000001", name: "Word" });
+    const doc = readFileSync(fileURLToPath(new URL("./fixtures/minutes.doc", import.meta.url)));
+    const { statuses, errors, document, knowledge } = await add("minutes.doc", doc, "kb-word-000000000000001", "application/msword");
+    expect(errors).toEqual([]);
+    expect(statuses.at(-1)).toBe("indexed");
+    const text = (await knowledge.listSegments(document!.id)).map((s) => s.content).join("\n");
+    expect(text).toContain("third Sunday of October");
+    expect(text).toContain("秋收节定在十月的第三个星期日。");
   });
 
   it("marks a document the service cannot read as failed, with the reason", async () => {

@@ -11,17 +11,19 @@
 
 #include <sys/socket.h>
 
-#include "catalog/catalog.hpp"
+#include "chat/catalog/catalog.hpp"
+#include "chat/gallery/gallery.hpp"
+#include "chat/knowledge/builtin_bases.hpp"
+#include "chat/painting_routes.hpp"
 #include "core/cors.hpp"
 #include "core/envelope.hpp"
-#include "modules/painting.hpp"
-#include "knowledge/builtin_bases.hpp"
-#include "gallery/gallery.hpp"
+#include "core/object_signer.hpp"
+#include "core/speech_tokens.hpp"
 #include "inpaint/inpaint_service.hpp"
-#include "objects/object_signer.hpp"
+#include "object_store/object_store_routes.hpp"
 #include "objects/object_store.hpp"
+#include "prediction/prediction_routes.hpp"
 #include "speech/gateway.hpp"
-#include "speech/speech_tokens.hpp"
 #include "storage/schema.hpp"
 #include "ui/ui_server.hpp"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "chat/context.hpp"
 #include "core/result.hpp"
 #include "core/settings.hpp"
-#include "modules/context.hpp"
 
 namespace quorvel::services {
 

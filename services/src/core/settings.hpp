@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "speech/speech_settings.hpp"
+#include "core/speech_settings.hpp"
 
 namespace quorvel::services {
 

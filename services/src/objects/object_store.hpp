@@ -1,16 +1,11 @@
-// The object store's files under <data>/objects, and its HTTP paths: GET (and HEAD) of "/" +
-// path reads an object; PUT of a pre-signed URL writes one, atomically.
+// The object store's files under <data>/objects.
 #pragma once
-
-#include <httplib.h>
 
 #include <cstddef>
 #include <filesystem>
 #include <string>
 
 #include "core/result.hpp"
-#include "modules/context.hpp"
-#include "objects/object_signer.hpp"
 
 namespace quorvel::services {
 
@@ -33,15 +28,6 @@ private:
   std::filesystem::path root_;
   std::filesystem::path scratch_;
 };
-
-struct ObjectStoreRoutes {
-  ObjectStore& store;
-  const ObjectSigner& signer;
-  Clock clock;
-  std::size_t max_object_bytes;
-};
-
-void add_object_store_routes(httplib::Server& server, const ObjectStoreRoutes& routes);
 
 // The folder that holds the objects of a data folder.
 std::filesystem::path object_store_root(const std::filesystem::path& data_dir);

@@ -1,5 +1,7 @@
 #include "painting/generation_request.hpp"
 
+#include <sodium.h>
+
 #include "core/json_input.hpp"
 
 namespace quorvel::services {
@@ -133,6 +135,11 @@ nlohmann::ordered_json history_settings(const GenerationRequest& request, std::i
           {"style", request.render.style},
           {"width", width},
           {"height", height}};
+}
+
+std::int64_t resolve_seed(std::int64_t seed, int batch) {
+  if (seed >= 0) return seed;
+  return static_cast<std::int64_t>(randombytes_uniform(0xFFFFFFFFu - static_cast<std::uint32_t>(batch)));
 }
 
 }  // namespace quorvel::services

@@ -52,6 +52,10 @@ struct UpscaleRequest {
 
 Result<UpscaleRequest> read_upscale_request(const nlohmann::ordered_json& body);
 
+// `seed` when it is set (0 or more); otherwise a random seed that leaves room for `batch`
+// consecutive seeds.
+std::int64_t resolve_seed(std::int64_t seed, int batch);
+
 // The settings a history entry keeps for one picture of a generation.
 nlohmann::ordered_json history_settings(const GenerationRequest& request, std::int64_t seed, int width, int height);
 

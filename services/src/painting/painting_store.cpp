@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "auth/tokens.hpp"
+#include "core/tokens.hpp"
 
 namespace quorvel::services {
 

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "painting/picture_codec.hpp"
+#include "core/picture_codec.hpp"
 #include "painting/renderer.hpp"
 
 int main(int argc, char** argv) {

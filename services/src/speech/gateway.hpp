@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "speech/speech_settings.hpp"
-#include "speech/speech_tokens.hpp"
+#include "core/speech_settings.hpp"
+#include "core/speech_tokens.hpp"
 
 namespace quorvel::services {
 

@@ -1,0 +1,85 @@
+#include "core/object_signer.hpp"
+
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <fstream>
+
+#include "core/object_paths.hpp"
+
+namespace quorvel::services {
+
+namespace {
+
+std::string message_for(std::string_view path, std::int64_t expires) {
+  return "PUT\n" + std::string(path) + "\n" + std::to_string(expires);
+}
+
+}  // namespace
+
+Result<ObjectSigner> ObjectSigner::load_or_create(const std::string& key_file) {
+  std::array<unsigned char, 32> key{};
+  if (std::ifstream in(key_file, std::ios::binary); in) {
+    in.read(reinterpret_cast<char*>(key.data()), key.size());
+    if (in.gcount() == static_cast<std::streamsize>(key.size())) return ObjectSigner(key);
+    return Error{ErrorKind::Internal, "the signing key file " + key_file + " is damaged; delete it to make a new one"};
+  }
+  randombytes_buf(key.data(), key.size());
+  const auto old_mask = ::umask(077);
+  std::ofstream out(key_file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(key.data()), key.size());
+  out.close();
+  ::umask(old_mask);
+  if (!out) return Error{ErrorKind::Internal, "cannot write the signing key file " + key_file};
+  return ObjectSigner(key);
+}
+
+std::string ObjectSigner::sign(std::string_view path, std::int64_t expires) const {
+  const auto message = message_for(path, expires);
+  unsigned char mac[crypto_auth_hmacsha256_BYTES];
+  crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(message.data()), message.size(), key_.data());
+  char hex[sizeof mac * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, mac, sizeof mac);
+  return hex;
+}
+
+std::string ObjectSigner::signed_url(const std::string& origin, std::string_view path, std::int64_t expires) const {
+  return origin + "/" + encode_object_path(path) + "?expires=" + std::to_string(expires) +
+         "&signature=" + sign(path, expires);
+}
+
+std::string ObjectSigner::user_folder(std::int64_t user) const {
+  const auto message = "FOLDER\n" + std::to_string(user);
+  unsigned char mac[crypto_auth_hmacsha256_BYTES];
+  crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(message.data()), message.size(), key_.data());
+  // 64 bits are plenty to keep the folders of one machine's users apart and unguessable.
+  char hex[16 + 1];
+  sodium_bin2hex(hex, sizeof hex, mac, 8);
+  return hex;
+}
+
+Status ObjectSigner::verify(std::string_view path, std::string_view expires_text, std::string_view signature,
+                            std::int64_t now) const {
+  std::int64_t expires = 0;
+  const auto [end, ec] = std::from_chars(expires_text.data(), expires_text.data() + expires_text.size(), expires);
+  if (expires_text.empty() || ec != std::errc{} || end != expires_text.data() + expires_text.size()) {
+    return Error{ErrorKind::BadSignature, "missing or malformed 'expires'"};
+  }
+  unsigned char mac[crypto_auth_hmacsha256_BYTES];
+  std::size_t mac_length = 0;
+  if (signature.size() != sizeof mac * 2 ||
+      sodium_hex2bin(mac, sizeof mac, signature.data(), signature.size(), nullptr, &mac_length, nullptr) != 0 ||
+      mac_length != sizeof mac) {
+    return Error{ErrorKind::BadSignature, "missing or malformed 'signature'"};
+  }
+  const auto message = message_for(path, expires);
+  if (crypto_auth_hmacsha256_verify(mac, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                                    key_.data()) != 0) {
+    return Error{ErrorKind::BadSignature, {}};
+  }
+  if (expires <= now) return Error{ErrorKind::Expired, {}};
+  return done();
+}
+
+}  // namespace quorvel::services
