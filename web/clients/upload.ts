@@ -37,8 +37,9 @@ export async function upload(
   const path = `${folder}/${file.name}`;
   const signature = await fetch(`${options.baseUrl}${UPLOAD_SIGNATURE_PATH}`, {
     method: "POST",
+    // A JSON string, as its type says (the service also takes the bare path as text/plain).
     headers: { "Content-Type": "application/json", "X-Access-Token": options.token },
-    body: path,
+    body: JSON.stringify(path),
     signal: options.signal,
   });
   if (signature.status === 401) {

@@ -13,6 +13,7 @@ enum class ErrorKind {
   WrongType,
   InvalidValue,
   PayloadTooLarge,
+  UnsupportedMediaType,
   Unauthorized,
   BadCredentials,
   Forbidden,
