@@ -1,5 +1,7 @@
 #include "inpaint/picture_codec.hpp"
 
+#include "core/png_chunks.hpp"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -93,6 +95,9 @@ Result<Picture> decode_picture(std::string_view bytes, std::size_t max_pixels, s
     return Error{ErrorKind::PayloadTooLarge, std::string(what) + " has " + std::to_string(size.value().width) + "×" +
                                                  std::to_string(size.value().height) + " pixels, more than the " +
                                                  std::to_string(max_pixels) + " this service accepts"};
+  }
+  if (size.value().media_type == "image/png" && !png_chunks_fit(bytes)) {
+    return Error{ErrorKind::InvalidValue, std::string(what) + " is damaged: a PNG chunk runs past the end of the file"};
   }
   const cv::Mat raw(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<char*>(bytes.data()));
   cv::Mat decoded = cv::imdecode(raw, cv::IMREAD_UNCHANGED);
