@@ -136,9 +136,10 @@ bool CallerGuard::allows_origin(std::string_view origin) const {
 bool CallerGuard::allows_host(std::string_view host_header, int listener_port) const {
   auto host = parse_host(host_header);
   if (!host) return false;
-  // A Host without a port names port 80; the listeners are on other ports unless set there.
+  // The name is what a rebinding page cannot fake; some clients (Boost.Beast's) leave the
+  // port out, so a bare allowed name counts too.
+  if (names_.count(host->name) > 0 && (host->port == 0 || host->port == listener_port)) return true;
   if (host->port == 0) host->port = 80;
-  if (host->port == listener_port && names_.count(host->name) > 0) return true;
   return name_ports_.count(host_key(*host)) > 0;
 }
 

@@ -80,8 +80,11 @@ Result<PictureSize> sniff_picture(std::string_view b) {
   }
   if (b.size() >= 16 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP") return sniff_webp(b);
   if (b.size() >= 26 && b.substr(0, 2) == "BM") {
-    const auto height = static_cast<std::int32_t>(little_endian(b, 22, 4));
-    return PictureSize{static_cast<int>(little_endian(b, 18, 4)), height < 0 ? -height : height, "image/bmp"};
+    // Negative heights mean top-down rows; the most negative one has no positive twin.
+    const auto height = static_cast<std::int64_t>(static_cast<std::int32_t>(little_endian(b, 22, 4)));
+    const auto rows = height < 0 ? -height : height;
+    if (rows > INT32_MAX) return not_a_picture("the file");
+    return PictureSize{static_cast<int>(little_endian(b, 18, 4)), static_cast<int>(rows), "image/bmp"};
   }
   return not_a_picture("the file");
 }
