@@ -35,6 +35,9 @@ NEEDS=(
   "dpkg-deb dpkg"
   "desktop-file-validate desktop-file-utils"
   "appstreamcli appstream"
+  # fuzzing of the services
+  "clang++ clang"
+  "/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev"
 )
 
 # What every new machine of ours brings before set-up runs; everything else must be listed.

@@ -13,6 +13,7 @@ SUITES=(
   "front-end units|[ ! -f web/package.json ] || npm --prefix web run --silent test"
   "end to end|[ ! -f web/package.json ] || npm --prefix web run --silent e2e"
   "desktop package (installs and removes it)|bash scripts/test-package.sh"
+  "fuzzing of the services' parsers (15 s a harness)|QUORVEL_FUZZ_SECONDS=15 bash services/fuzz/run.sh"
 )
 
 passed=0 failed=0 failures=() times=()

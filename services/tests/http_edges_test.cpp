@@ -1,4 +1,5 @@
 // What every listener shares: CORS for the allowed origins, and the UI server's serving rule.
+// (Who may call at all is in caller_guard_test.cpp.)
 #include "support/test_services.hpp"
 
 namespace quorvel::services::testing {
@@ -9,7 +10,7 @@ protected:
   CorsTest()
       : services_([this] {
           auto settings = test_settings(data_.path());
-          settings.extra_cors_origins = {"https://extra.example.test"};
+          settings.extra_cors_origins = {"https://extra.example.test", "http://localhost:3003"};
           return settings;
         }()) {}
 
@@ -26,8 +27,7 @@ protected:
 };
 
 TEST_F(CorsTest, preflights_from_allowed_origins_are_answered_on_both_json_services) {
-  const std::string allowed[] = {"quorvel://localhost", "http://localhost:3003", "http://127.0.0.1:3003",
-                                 "https://extra.example.test", ui_origin(),
+  const std::string allowed[] = {"quorvel://localhost", "http://localhost:3003", "https://extra.example.test", ui_origin(),
                                  "http://localhost:" + std::to_string(services_.services().ui_port())};
   for (const auto& origin : allowed) {
     SCOPED_TRACE(origin);
@@ -42,15 +42,17 @@ TEST_F(CorsTest, preflights_from_allowed_origins_are_answered_on_both_json_servi
   }
 }
 
-TEST_F(CorsTest, other_origins_get_no_cors_headers) {
-  const std::string refused[] = {"http://evil.example.test", "http://localhost:3004", "null", "quorvel://localhost.evil"};
+TEST_F(CorsTest, other_origins_are_refused_without_cors_headers) {
+  // The development server's origin is allowed only when configured, as in this fixture.
+  const std::string refused[] = {"http://evil.example.test", "http://localhost:3004", "http://127.0.0.1:3003", "null",
+                                 "quorvel://localhost.evil"};
   for (const auto& origin : refused) {
     SCOPED_TRACE(origin);
     auto answer = preflight(services_.chat(), "/quorvel/sys/login", origin, "POST");
     EXPECT_EQ(answer->status, 403);
     EXPECT_FALSE(answer->has_header("Access-Control-Allow-Origin"));
     auto simple = services_.chat().Get("/quorvel/public/agents", {{"Origin", origin}});
-    EXPECT_EQ(simple->status, 200);
+    EXPECT_EQ(simple->status, 403);
     EXPECT_FALSE(simple->has_header("Access-Control-Allow-Origin"));
   }
 }

@@ -65,6 +65,8 @@ TEST(SettingsTest, bad_values_are_refused_naming_the_variable) {
       {"QUORVEL_OFFLINE_PACE_MS", "10ms"},    {"QUORVEL_SD_WEBUI_URL", "127.0.0.1:7860"},
       {"QUORVEL_SD_WEBUI_TIMEOUT_SECONDS", "0"}, {"QUORVEL_PREDICTION_PORT", "65536"},
       {"QUORVEL_TEST_SWITCHES", "yes"},
+      {"QUORVEL_CORS_ORIGINS", "localhost:3003"}, {"QUORVEL_SITE_URL", "quorvel.example"},
+      {"QUORVEL_ALLOWED_HOSTS", "quorvel.lan:port"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

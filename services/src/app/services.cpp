@@ -16,7 +16,7 @@
 #include "chat/knowledge/builtin_bases.hpp"
 #include "chat/painting_routes.hpp"
 #include "core/body_limits.hpp"
-#include "core/cors.hpp"
+#include "core/caller_guard.hpp"
 #include "core/envelope.hpp"
 #include "core/object_signer.hpp"
 #include "core/speech_tokens.hpp"
@@ -97,6 +97,24 @@ Result<int> bind(Listener& server, const std::string& host, int port, const char
   return port;
 }
 
+// Origins whose pages may call the services, besides the host's and the UI server's own.
+std::vector<std::string> allowed_origins(const Settings& cfg) {
+  auto origins = cfg.extra_cors_origins;
+  if (!cfg.site_url.empty()) origins.push_back(cfg.site_url);
+  return origins;
+}
+
+// Names the listeners are reached by: the configured ones, the listening address, and the
+// public address pre-signed URLs carry.
+std::vector<std::string> host_names(const Settings& cfg) {
+  auto names = cfg.allowed_hosts;
+  if (cfg.host != "0.0.0.0" && cfg.host != "::") {
+    names.push_back(cfg.host.find(':') != std::string::npos ? "[" + cfg.host + "]" : cfg.host);
+  }
+  if (const auto origin = origin_of(cfg.public_url); !origin.empty()) names.push_back(origin.substr(origin.find("://") + 3));
+  return names;
+}
+
 }  // namespace
 
 struct Services::State {
@@ -109,7 +127,7 @@ struct Services::State {
   std::optional<ObjectSigner> signer;
   std::optional<ObjectStore> objects;
   std::optional<Catalog> catalog;
-  std::optional<CorsPolicy> cors;
+  std::optional<CallerGuard> guard;
   std::optional<ServiceContext> context;
   std::optional<PaintingStore> paintings;
   std::optional<PaintingContext> painting;
@@ -165,7 +183,7 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   auto catalog = load_catalog(cfg);
   if (!catalog) return catalog.error();
   s->catalog.emplace(std::move(catalog.value()));
-  s->cors.emplace(cfg.extra_cors_origins);
+  s->guard.emplace(allowed_origins(cfg), host_names(cfg));
   auto gallery = cfg.gallery_file.empty() ? Result<Gallery>(Gallery{}) : Gallery::load(cfg.gallery_file);
   if (!gallery) return gallery.error();
   s->gallery.emplace(std::move(gallery.value()));
@@ -184,14 +202,12 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   configure(s->prediction, kSmallPoolThreads, 64 * 1024);
   // Pictures travel as data URLs, so the inpainting bodies are as large as objects.
   configure(s->inpaint_server, kSmallPoolThreads, cfg.max_object_bytes);
-  for (auto* server : {&s->chat, &s->object_store, &s->prediction}) {
-    s->cors->install(*server);
-    answer_errors_as_json(*server);
-    refuse_unbounded_bodies(*server, send_error);
-  }
-  s->cors->install(s->inpaint_server);
-  refuse_unbounded_bodies(s->inpaint_server, inpaint::send_errors);
-  refuse_unbounded_bodies(s->ui, send_error);
+  s->guard->install(s->chat, BodyRule::Json, send_error, {std::string(kChatPrefix) + "/storage/getPostUrlSignature"});
+  s->guard->install(s->object_store, BodyRule::Any, send_error);
+  s->guard->install(s->prediction, BodyRule::Json, send_error);
+  s->guard->install(s->ui, BodyRule::Any, send_error);
+  s->guard->install(s->inpaint_server, BodyRule::JsonOrForm, inpaint::send_errors);
+  for (auto* server : {&s->chat, &s->object_store, &s->prediction}) answer_errors_as_json(*server);
   add_account_routes(s->chat, *s->context);
   add_chat_data_routes(s->chat, *s->context);
   add_public_agent_routes(s->chat, *s->context);
@@ -206,7 +222,7 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   add_document_routes(s->chat, *s->context);
   add_agent_admin_routes(s->chat, *s->context);
   add_gallery_routes(s->chat, *s->gallery);
-  s->speech_tokens.emplace(*s->signer);
+  s->speech_tokens.emplace(s->signer->key_for(KeyPurpose::SpeechToken));
   add_speech_token_routes(s->chat, *s->context, *s->speech_tokens);
   add_object_store_routes(s->object_store, ObjectStoreRoutes{*s->objects, *s->signer, s->clock, cfg.max_object_bytes});
   add_ui_routes(s->ui, cfg.ui_dir);
@@ -225,7 +241,7 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   auto inpaint_port = bind(s->inpaint_server, cfg.host, cfg.inpaint_port, "inpainting service");
   if (!inpaint_port) return inpaint_port.error();
   s->inpaint_port = inpaint_port.value();
-  auto speech = SpeechGateway::start(cfg.host, {cfg.speech, *s->speech_tokens, s->clock.now_seconds});
+  auto speech = SpeechGateway::start(cfg.host, {cfg.speech, *s->speech_tokens, s->clock.now_seconds, &*s->guard});
   if (!speech) return speech.error();
   s->speech = std::move(speech.value());
   s->chat_port = chat_port.value();
@@ -234,8 +250,10 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   s->prediction_port = prediction_port.value();
   s->object_store_origin =
       cfg.public_url.empty() ? "http://" + cfg.host + ":" + std::to_string(s->object_store_port) : cfg.public_url;
-  s->cors->allow("http://" + cfg.host + ":" + std::to_string(s->ui_port));
-  if (cfg.host == "127.0.0.1") s->cors->allow("http://localhost:" + std::to_string(s->ui_port));
+  s->guard->allow_origin("http://" + (cfg.host.find(':') != std::string::npos ? "[" + cfg.host + "]" : cfg.host) + ":" +
+                         std::to_string(s->ui_port));
+  s->guard->allow_origin("http://127.0.0.1:" + std::to_string(s->ui_port));
+  s->guard->allow_origin("http://localhost:" + std::to_string(s->ui_port));
 
   for (auto* server : {&s->chat, &s->object_store, &s->ui, &s->prediction, &s->inpaint_server}) {
     s->listeners.emplace_back([server] { server->listen_after_bind(); });

@@ -10,6 +10,7 @@
 #include "core/json_input.hpp"
 #include "core/text_rules.hpp"
 #include "core/tokens.hpp"
+#include "core/signing_key.hpp"
 #include "storage/share_store.hpp"
 
 namespace quorvel::services {
@@ -36,6 +37,8 @@ constexpr const char* kId = "([A-Za-z0-9_-]{1,64})";
 struct Shares {
   ServiceContext& ctx;
   ShareStore store;
+  // Delete keys are stored as hashes keyed with a key of their own.
+  SigningKey delete_key_key;
 };
 
 void send_json(httplib::Response& res, const Json& body, int status = 200) {
@@ -170,7 +173,7 @@ Result<std::optional<std::int64_t>> delete_time_left(Shares& shares, const httpl
   auto stored = shares.store.delete_key_hash(found.value().id);
   if (!stored) return stored.error();
   const auto key = req.get_header_value(kDeleteKeyHeader);
-  if (key.empty() || !stored.value() || !same_hash(hash_secret(key), *stored.value())) {
+  if (key.empty() || !stored.value() || !same_hash(keyed_hash(shares.delete_key_key, key), *stored.value())) {
     return std::optional<std::int64_t>();
   }
   // Whole seconds, rounded up: the last partial second still counts as one.
@@ -208,7 +211,7 @@ void publish(Shares& shares, const httplib::Request& req, httplib::Response& res
   conversation.value().id = random_hex(8);
   conversation.value().created_at_ms = shares.ctx.clock.now_millis();
   const auto delete_key = random_hex(32);
-  if (auto stored = shares.store.publish(conversation.value(), hash_secret(delete_key)); !stored) {
+  if (auto stored = shares.store.publish(conversation.value(), keyed_hash(shares.delete_key_key, delete_key)); !stored) {
     return send_share_error(res, stored.error());
   }
   // The delete key is given out once, here; only its hash is kept.
@@ -328,7 +331,7 @@ void saved_list(Shares& shares, const AuthUser& user, const httplib::Request&, h
 }  // namespace
 
 void add_share_routes(httplib::Server& server, ServiceContext& ctx) {
-  auto shares = std::make_shared<Shares>(Shares{ctx, ShareStore(ctx.db)});
+  auto shares = std::make_shared<Shares>(Shares{ctx, ShareStore(ctx.db), ctx.signer.key_for(KeyPurpose::ShareDeleteKey)});
   const std::string p = std::string(kChatPrefix) + "/public/share/conversations";
   const std::string a = std::string(kChatPrefix) + "/api/share/conversations";
   const std::string own = std::string(kChatPrefix) + "/api/conversations/";

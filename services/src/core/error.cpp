@@ -19,6 +19,7 @@ constexpr std::array kTable{
     Row{ErrorKind::PayloadTooLarge, {413, "the request body is too large"}},
     Row{ErrorKind::LengthRequired, {411, "the request body must state its length"}},
     Row{ErrorKind::UnsupportedEncoding, {415, "the request body's encoding is not accepted"}},
+    Row{ErrorKind::UnsupportedMediaType, {415, "send the body as application/json"}},
     Row{ErrorKind::Unauthorized, {401, "sign in first: the access token is missing, invalid or expired"}},
     Row{ErrorKind::BadCredentials, {401, "wrong user name or password"}},
     Row{ErrorKind::Forbidden, {403, "this is not allowed"}},
@@ -51,6 +52,7 @@ ErrorKind error_kind_for_status(int status) {
     case 404: return ErrorKind::NotFound;
     case 405: return ErrorKind::MethodNotAllowed;
     case 413: return ErrorKind::PayloadTooLarge;
+    case 415: return ErrorKind::UnsupportedMediaType;
     case 503: return ErrorKind::Unavailable;
     case 504: return ErrorKind::UpstreamTimeout;
     default: return ErrorKind::Internal;

@@ -15,6 +15,7 @@ enum class ErrorKind {
   PayloadTooLarge,
   LengthRequired,
   UnsupportedEncoding,
+  UnsupportedMediaType,
   Unauthorized,
   BadCredentials,
   Forbidden,

@@ -36,12 +36,7 @@ Result<ObjectSigner> ObjectSigner::load_or_create(const std::string& key_file) {
 }
 
 std::string ObjectSigner::sign(std::string_view path, std::int64_t expires) const {
-  const auto message = message_for(path, expires);
-  unsigned char mac[crypto_auth_hmacsha256_BYTES];
-  crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(message.data()), message.size(), key_.data());
-  char hex[sizeof mac * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, mac, sizeof mac);
-  return hex;
+  return hmac_hex(upload_key_, message_for(path, expires));
 }
 
 std::string ObjectSigner::signed_url(const std::string& origin, std::string_view path, std::int64_t expires) const {
@@ -50,9 +45,11 @@ std::string ObjectSigner::signed_url(const std::string& origin, std::string_view
 }
 
 std::string ObjectSigner::user_folder(std::int64_t user) const {
+  // Made with the secret key itself, as since the first release: the folders of existing
+  // accounts keep their names.
   const auto message = "FOLDER\n" + std::to_string(user);
   unsigned char mac[crypto_auth_hmacsha256_BYTES];
-  crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(message.data()), message.size(), key_.data());
+  crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(message.data()), message.size(), master_.data());
   // 64 bits are plenty to keep the folders of one machine's users apart and unguessable.
   char hex[16 + 1];
   sodium_bin2hex(hex, sizeof hex, mac, 8);
@@ -66,18 +63,10 @@ Status ObjectSigner::verify(std::string_view path, std::string_view expires_text
   if (expires_text.empty() || ec != std::errc{} || end != expires_text.data() + expires_text.size()) {
     return Error{ErrorKind::BadSignature, "missing or malformed 'expires'"};
   }
-  unsigned char mac[crypto_auth_hmacsha256_BYTES];
-  std::size_t mac_length = 0;
-  if (signature.size() != sizeof mac * 2 ||
-      sodium_hex2bin(mac, sizeof mac, signature.data(), signature.size(), nullptr, &mac_length, nullptr) != 0 ||
-      mac_length != sizeof mac) {
-    return Error{ErrorKind::BadSignature, "missing or malformed 'signature'"};
-  }
-  const auto message = message_for(path, expires);
-  if (crypto_auth_hmacsha256_verify(mac, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                                    key_.data()) != 0) {
-    return Error{ErrorKind::BadSignature, {}};
-  }
+  const bool hex = signature.size() == crypto_auth_hmacsha256_BYTES * 2 &&
+                   signature.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+  if (!hex) return Error{ErrorKind::BadSignature, "missing or malformed 'signature'"};
+  if (!hmac_hex_matches(upload_key_, message_for(path, expires), signature)) return Error{ErrorKind::BadSignature, {}};
   if (expires <= now) return Error{ErrorKind::Expired, {}};
   return done();
 }

@@ -1,5 +1,6 @@
 // Pre-signed upload URLs: HMAC-SHA256 over the method, the object path and the expiry time,
-// with a key that never leaves the services. A URL is good for one path until it expires.
+// with a key of their own made from the services' secret key, which never leaves the services.
+// A URL is good for one path until it expires.
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "core/signing_key.hpp"
 
 namespace quorvel::services {
 
@@ -15,7 +17,11 @@ class ObjectSigner {
 public:
   // Reads the key from `key_file`, creating it (mode 0600) with a random key when absent.
   static Result<ObjectSigner> load_or_create(const std::string& key_file);
-  explicit ObjectSigner(const std::array<unsigned char, 32>& key) : key_(key) {}
+  explicit ObjectSigner(const SigningKey& master)
+      : master_(master), upload_key_(purpose_key(master, KeyPurpose::UploadGrant)) {}
+
+  // The key of another purpose, made from the same secret key.
+  SigningKey key_for(KeyPurpose purpose) const { return purpose_key(master_, purpose); }
 
   // Hex signature of a PUT of `path` that is valid until `expires` (seconds since the epoch).
   std::string sign(std::string_view path, std::int64_t expires) const;
@@ -32,7 +38,8 @@ public:
                 std::int64_t now) const;
 
 private:
-  std::array<unsigned char, 32> key_;
+  SigningKey master_;
+  SigningKey upload_key_;
 };
 
 }  // namespace quorvel::services

@@ -1,5 +1,7 @@
 #include "core/picture_codec.hpp"
 
+#include "core/png_chunks.hpp"
+
 #include <sodium.h>
 
 #include <opencv2/imgcodecs.hpp>
@@ -57,6 +59,7 @@ Result<PictureBytes> inspect_picture(std::string bytes, std::string_view what, i
     picture.format = PictureFormat::Png;
     picture.width = big_endian(bytes, 16, 4);
     picture.height = big_endian(bytes, 20, 4);
+    if (!png_chunks_fit(bytes)) return not_a_picture(what, "a PNG chunk runs past the end of the file");
   } else if (bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
              static_cast<unsigned char>(bytes[1]) == 0xD8) {
     picture.format = PictureFormat::Jpeg;

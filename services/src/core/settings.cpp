@@ -1,5 +1,7 @@
 #include "core/settings.hpp"
 
+#include "core/caller_guard.hpp"
+
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -122,7 +124,16 @@ Result<Settings> settings_from(const Environment& env) {
   auto models = model_map(env);
   if (!models) return models.error();
   s.upstream_models = std::move(models.value());
+  s.site_url = text_setting(env, "QUORVEL_SITE_URL", "");
   s.extra_cors_origins = split(text_setting(env, "QUORVEL_CORS_ORIGINS", ""), ',');
+  s.allowed_hosts = split(text_setting(env, "QUORVEL_ALLOWED_HOSTS", ""), ',');
+  if (!s.site_url.empty() && origin_of(s.site_url).empty()) return bad("QUORVEL_SITE_URL", "must be a web address");
+  for (const auto& origin : s.extra_cors_origins) {
+    if (origin_of(origin).empty()) return bad("QUORVEL_CORS_ORIGINS", "must be origins like http://localhost:3003");
+  }
+  for (const auto& host : s.allowed_hosts) {
+    if (!parse_host(host)) return bad("QUORVEL_ALLOWED_HOSTS", "must be host names, each with an optional :port");
+  }
   s.catalog_file = text_setting(env, "QUORVEL_CATALOG_FILE", "");
   s.knowledge_seed_dir = text_setting(env, "QUORVEL_KNOWLEDGE_SEED_DIR", repo + "/services/seed/knowledge");
   s.admin_users = split(text_setting(env, "QUORVEL_ADMIN_USERS", ""), ',');
@@ -181,6 +192,8 @@ std::vector<std::string> describe(const Settings& s) {
   for (const auto& [from, to] : s.upstream_models) models += (models.empty() ? "" : ",") + from + "=" + to;
   std::string origins;
   for (const auto& origin : s.extra_cors_origins) origins += (origins.empty() ? "" : ",") + origin;
+  std::string hosts;
+  for (const auto& host : s.allowed_hosts) hosts += (hosts.empty() ? "" : ",") + host;
   std::string admins;
   for (const auto& name : s.admin_users) admins += (admins.empty() ? "" : ",") + name;
   return {
@@ -199,7 +212,9 @@ std::vector<std::string> describe(const Settings& s) {
       "QUORVEL_SD_WEBUI_URL = " + (s.sd_webui_url.empty() ? std::string("(none: offline painter)") : s.sd_webui_url),
       "QUORVEL_SD_WEBUI_TIMEOUT_SECONDS = " + std::to_string(s.sd_webui_timeout.count()),
       "QUORVEL_UPSTREAM_MODELS = " + (models.empty() ? std::string("(names passed through)") : models),
+      "QUORVEL_SITE_URL = " + (s.site_url.empty() ? std::string("(the UI server)") : s.site_url),
       "QUORVEL_CORS_ORIGINS = " + (origins.empty() ? std::string("(none beyond the built-in ones)") : origins),
+      "QUORVEL_ALLOWED_HOSTS = " + (hosts.empty() ? std::string("(127.0.0.1, localhost and [::1] only)") : hosts),
       "QUORVEL_CATALOG_FILE = " + (s.catalog_file.empty() ? std::string("(embedded catalog)") : s.catalog_file),
       "QUORVEL_OFFLINE_PACE_MS = " + std::to_string(s.offline_pace.count()),
       "QUORVEL_TOKEN_TTL_HOURS = " + std::to_string(s.token_lifetime.count()),

@@ -33,7 +33,13 @@ struct Settings {
   std::string upstream_key;
   // Model names of the front end mapped to the upstream's; "*" maps every other name.
   std::map<std::string, std::string> upstream_models;
+  // Origins whose pages may call the services besides the host's and the UI server's own:
+  // the configured site (QUORVEL_SITE_URL) and QUORVEL_CORS_ORIGINS (e.g. a development server).
+  std::string site_url;
   std::vector<std::string> extra_cors_origins;
+  // Host names the listeners are reached by besides 127.0.0.1, localhost and [::1] ("name" on
+  // every port, "name:port" on one).
+  std::vector<std::string> allowed_hosts;
   // Delay between two pieces of an offline reply.
   std::chrono::milliseconds offline_pace{25};
   std::chrono::hours token_lifetime{24 * 30};

@@ -2,13 +2,20 @@
 
 #include <sodium.h>
 
+#include <charconv>
+
 namespace quorvel::services {
 
 namespace {
 
 constexpr std::size_t kNonceBytes = 12;
+constexpr std::size_t kSignatureDigits = 64;
 
-std::string signed_part(std::string_view nonce) { return "nls/" + std::string(nonce); }
+std::string signed_part(std::string_view expires, std::string_view nonce) {
+  return "speech-token\n" + std::string(expires) + "\n" + std::string(nonce);
+}
+
+bool is_hex(std::string_view text) { return text.find_first_not_of("0123456789abcdef") == std::string_view::npos; }
 
 }  // namespace
 
@@ -17,7 +24,8 @@ std::string SpeechTokens::issue(std::int64_t expires) const {
   randombytes_buf(nonce, sizeof nonce);
   char hex[kNonceBytes * 2 + 1];
   sodium_bin2hex(hex, sizeof hex, nonce, sizeof nonce);
-  return std::to_string(expires) + "." + hex + "." + signer_.sign(signed_part(hex), expires);
+  const auto expires_text = std::to_string(expires);
+  return expires_text + "." + hex + "." + hmac_hex(key_, signed_part(expires_text, hex));
 }
 
 Status SpeechTokens::verify(std::string_view token, std::int64_t now) const {
@@ -25,16 +33,20 @@ Status SpeechTokens::verify(std::string_view token, std::int64_t now) const {
   const auto first = token.find('.');
   const auto second = first == std::string_view::npos ? first : token.find('.', first + 1);
   if (second == std::string_view::npos || token.size() > 256) return Error{ErrorKind::Unauthorized, "token malformed"};
-  const auto expires = token.substr(0, first);
+  const auto expires_text = token.substr(0, first);
   const auto nonce = token.substr(first + 1, second - first - 1);
   const auto signature = token.substr(second + 1);
-  if (nonce.size() != kNonceBytes * 2) return Error{ErrorKind::Unauthorized, "token malformed"};
-  auto checked = signer_.verify(signed_part(nonce), expires, signature, now);
-  if (checked) return done();
-  if (checked.error().kind == ErrorKind::Expired) return Error{ErrorKind::Unauthorized, "token expired"};
-  // A signature that is not even hex, or an expiry that is no number, is malformed, not forged.
-  if (!checked.error().detail.empty()) return Error{ErrorKind::Unauthorized, "token malformed"};
-  return Error{ErrorKind::Unauthorized, "token forged"};
+  std::int64_t expires = 0;
+  const auto [end, ec] = std::from_chars(expires_text.data(), expires_text.data() + expires_text.size(), expires);
+  if (expires_text.empty() || ec != std::errc{} || end != expires_text.data() + expires_text.size() ||
+      nonce.size() != kNonceBytes * 2 || !is_hex(nonce) || signature.size() != kSignatureDigits || !is_hex(signature)) {
+    return Error{ErrorKind::Unauthorized, "token malformed"};
+  }
+  if (!hmac_hex_matches(key_, signed_part(expires_text, nonce), signature)) {
+    return Error{ErrorKind::Unauthorized, "token forged"};
+  }
+  if (expires <= now) return Error{ErrorKind::Unauthorized, "token expired"};
+  return done();
 }
 
 }  // namespace quorvel::services

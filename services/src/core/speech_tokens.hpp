@@ -1,6 +1,6 @@
-// Short-lived access tokens of the speech gateway: "<expires>.<nonce>.<signature>", signed with the
-// services' key under a prefix of their own, so a token is no upload signature and an upload
-// signature is no token.
+// Short-lived access tokens of the speech gateway: "<expires>.<nonce>.<signature>", signed with a
+// key of their own, so a token is no upload grant (nor anything else signed here) and nothing
+// else signed here is a token.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,14 @@
 
 #include "core/object_signer.hpp"
 #include "core/result.hpp"
+#include "core/signing_key.hpp"
 
 namespace quorvel::services {
 
 class SpeechTokens {
 public:
-  explicit SpeechTokens(const ObjectSigner& signer) : signer_(signer) {}
+  // `key`: the services' key for speech tokens (KeyPurpose::SpeechToken).
+  explicit SpeechTokens(const SigningKey& key) : key_(key) {}
 
   // A new token valid until `expires` (seconds since the epoch).
   std::string issue(std::int64_t expires) const;
@@ -24,7 +26,7 @@ public:
   Status verify(std::string_view token, std::int64_t now) const;
 
 private:
-  const ObjectSigner& signer_;
+  SigningKey key_;
 };
 
 }  // namespace quorvel::services

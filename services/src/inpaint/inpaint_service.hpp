@@ -20,6 +20,10 @@ inline constexpr const char* kApiPrefix = "/api/v1";
 inline constexpr const char* kLocalModel = "cv2";
 
 struct InpaintService {
+  // Spelled out for compilers without parenthesised aggregate initialisation (clang 14).
+  InpaintService(std::size_t max, MediaFolders folders, InpaintUpstream relay)
+      : max_pixels(max), media(std::move(folders)), upstream(std::move(relay)) {}
+
   std::size_t max_pixels;
   MediaFolders media;
   InpaintUpstream upstream;

@@ -1,5 +1,7 @@
 #include "inpaint/picture_codec.hpp"
 
+#include "core/png_chunks.hpp"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -78,8 +80,11 @@ Result<PictureSize> sniff_picture(std::string_view b) {
   }
   if (b.size() >= 16 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP") return sniff_webp(b);
   if (b.size() >= 26 && b.substr(0, 2) == "BM") {
-    const auto height = static_cast<std::int32_t>(little_endian(b, 22, 4));
-    return PictureSize{static_cast<int>(little_endian(b, 18, 4)), height < 0 ? -height : height, "image/bmp"};
+    // Negative heights mean top-down rows; the most negative one has no positive twin.
+    const auto height = static_cast<std::int64_t>(static_cast<std::int32_t>(little_endian(b, 22, 4)));
+    const auto rows = height < 0 ? -height : height;
+    if (rows > INT32_MAX) return not_a_picture("the file");
+    return PictureSize{static_cast<int>(little_endian(b, 18, 4)), static_cast<int>(rows), "image/bmp"};
   }
   return not_a_picture("the file");
 }
@@ -93,6 +98,9 @@ Result<Picture> decode_picture(std::string_view bytes, std::size_t max_pixels, s
     return Error{ErrorKind::PayloadTooLarge, std::string(what) + " has " + std::to_string(size.value().width) + "×" +
                                                  std::to_string(size.value().height) + " pixels, more than the " +
                                                  std::to_string(max_pixels) + " this service accepts"};
+  }
+  if (size.value().media_type == "image/png" && !png_chunks_fit(bytes)) {
+    return Error{ErrorKind::InvalidValue, std::string(what) + " is damaged: a PNG chunk runs past the end of the file"};
   }
   const cv::Mat raw(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<char*>(bytes.data()));
   cv::Mat decoded = cv::imdecode(raw, cv::IMREAD_UNCHANGED);

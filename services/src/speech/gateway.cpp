@@ -68,6 +68,7 @@ struct SpeechGateway::State : std::enable_shared_from_this<SpeechGateway::State>
   SpeechSettings settings;
   const SpeechTokens& tokens;
   std::function<std::int64_t()> now_seconds;
+  const CallerGuard* guard;
   asio::io_context io{1};
   tcp::acceptor acceptor{io};
   asio::thread_pool workers{kWorkerThreads};
@@ -83,10 +84,11 @@ struct SpeechGateway::State : std::enable_shared_from_this<SpeechGateway::State>
   // Touched only on the I/O thread.
   std::vector<std::weak_ptr<Connection>> live;
 
-  State(SpeechSettings s, const SpeechTokens& t, std::function<std::int64_t()> now)
+  State(SpeechSettings s, const SpeechTokens& t, std::function<std::int64_t()> now, const CallerGuard* g)
       : settings(std::move(s)),
         tokens(t),
         now_seconds(std::move(now)),
+        guard(g),
         transcribers(settings.model_dir, settings.max_transcriptions) {}
 
   void accept();
@@ -165,6 +167,18 @@ private:
       refuse_http(path != kPath ? http::status::not_found : http::status::upgrade_required,
                   path != kPath ? "no such path\n" : "speak WebSocket here\n");
       return;
+    }
+    if (const auto* guard = gateway_->guard) {
+      const auto origin = request_[http::field::origin];
+      const auto host = request_.find(http::field::host);
+      std::optional<std::string_view> host_value;
+      if (host != request_.end()) host_value = std::string_view(host->value().data(), host->value().size());
+      const auto caller = guard->check(std::string_view(origin.data(), origin.size()), host_value, gateway_->port, false,
+                                       {}, BodyRule::Any);
+      if (!caller) {
+        refuse_http(http::status::forbidden, "this page may not use the speech gateway\n");
+        return;
+      }
     }
     const auto checked = gateway_->tokens.verify(query_value(target, "token"), gateway_->now_seconds());
     beast::get_lowest_layer(ws_).expires_never();
@@ -528,7 +542,7 @@ SpeechGateway::SpeechGateway(std::shared_ptr<State> state) : state_(std::move(st
 SpeechGateway::~SpeechGateway() { stop(); }
 
 Result<std::unique_ptr<SpeechGateway>> SpeechGateway::start(const std::string& host, Dependencies deps) {
-  auto state = std::make_shared<State>(deps.settings, deps.tokens, std::move(deps.now_seconds));
+  auto state = std::make_shared<State>(deps.settings, deps.tokens, std::move(deps.now_seconds), deps.guard);
   beast::error_code ec;
   const auto address = asio::ip::make_address(host, ec);
   if (ec) return Error{ErrorKind::InvalidValue, "the speech gateway cannot listen on " + host};

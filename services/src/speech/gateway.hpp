@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/caller_guard.hpp"
 #include "core/result.hpp"
 #include "core/speech_settings.hpp"
 #include "core/speech_tokens.hpp"
@@ -22,6 +23,8 @@ public:
     const SpeechSettings& settings;
     const SpeechTokens& tokens;
     std::function<std::int64_t()> now_seconds;
+    // Origin and Host checks of the upgrade request; none when null.
+    const CallerGuard* guard = nullptr;
   };
 
   // Binds host:settings.port (0 picks a free one) and starts serving on its own threads.
