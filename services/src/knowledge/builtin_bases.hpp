@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "knowledge/extract.hpp"
-#include "storage/sqlite.hpp"
+#include "storage/database.hpp"
 
 namespace quorvel::services {
 
