@@ -270,5 +270,54 @@ TEST(PostgresConnection, a_connection_the_server_dropped_is_opened_again) {
   EXPECT_TRUE(found.value().has_value());
 }
 
+// A desktop updated in place: the file the previous release wrote (see
+// fixtures/storage/make_release_db.cpp) is migrated at start and everything in it still reads,
+// through the same requests the front end makes.
+TEST(ReleaseDatabase, a_desktop_database_of_the_previous_release_opens_with_everything_in_it) {
+  TempDir data;
+  std::filesystem::copy_file(fixture("storage/release.sqlite3"), data.path() / "services.sqlite3");
+  auto settings = test_settings(data.path());
+  settings.database_url.clear();  // the desktop keeps SQLite
+  TestServices services(settings);
+  auto login = services.request("POST", "/sys/login", Json{{"username", "alice"}, {"password", "release-pass1"}}.dump());
+  ASSERT_TRUE(login && login->status == 200) << (login ? login->body : "no answer");
+  const auto token = json_of(login)["result"]["token"].get<std::string>();
+  auto read = [&](const std::string& path) {
+    auto answer = services.request("GET", path, "", token);
+    EXPECT_TRUE(answer && answer->status == 200) << path << ": " << (answer ? answer->body : "no answer");
+    return json_of(answer);
+  };
+  auto ids = [](const Json& list) {
+    std::vector<std::string> out;
+    for (const auto& item : list) out.push_back(item.value("id", ""));
+    return out;
+  };
+  EXPECT_EQ(ids(read("/api/chat/data/getChatSessions")["result"]), (std::vector<std::string>{"s2", "s1"}));
+  EXPECT_EQ(ids(read("/api/chat/data/getChatMessages/s1")["result"]), (std::vector<std::string>{"m1", "m2", "m3"}));
+  EXPECT_EQ(ids(read("/api/chat/data/agents")["result"]), (std::vector<std::string>{"a1"}));
+  const auto share = read("/public/share/conversations/release-share");
+  EXPECT_EQ(share.dump().find("发布前的分享") != std::string::npos, true) << share.dump();
+  const auto comments = read("/public/share/conversations/release-share/comments");
+  ASSERT_EQ(comments.size(), 1u) << comments.dump();
+  EXPECT_EQ(comments[0]["content"], "很好的回答");
+  const auto segments = read("/api/document/listSegments/d1")["result"];
+  ASSERT_EQ(segments.size(), 2u) << segments.dump();
+  EXPECT_EQ(segments[1]["content"], "Expense reports are due by the fifth of each month.");
+
+  // New writes land beside the old rows, and the trigram index still finds what it held.
+  auto saved = services.request("POST", "/api/chat/data/saveChatMessage",
+                                Json{{"id", "m4"}, {"sessionId", "s1"}, {"role", "user"}, {"content", "新的"}}.dump(), token);
+  ASSERT_TRUE(saved && saved->status == 200) << (saved ? saved->body : "no answer");
+  EXPECT_EQ(ids(read("/api/chat/data/getChatMessages/s1")["result"]), (std::vector<std::string>{"m1", "m2", "m3", "m4"}));
+  auto file = must(Database::open((data.path() / "services.sqlite3").string()));
+  KnowledgeStore store(file);
+  const auto base = store.readable_base(1, "kb1");
+  ASSERT_TRUE(base);
+  const auto hits = store.search(base.value().seq, "年假申请", 3);
+  ASSERT_TRUE(hits);
+  ASSERT_EQ(hits.value().size(), 1u);
+  EXPECT_EQ(hits.value()[0].position, 0);
+}
+
 }  // namespace
 }  // namespace quorvel::services::testing

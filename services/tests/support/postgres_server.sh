@@ -31,10 +31,14 @@ case "$action" in
     if [ "$(id -u)" = 0 ]; then chown nobody "$dir"; fi
     as_owner "$bin/initdb" -D "$dir/data" -U quorvel --auth=trust -E UTF8 --locale=C.UTF-8 -N >"$dir/initdb.log" 2>&1 ||
       { cat "$dir/initdb.log" >&2; exit 1; }
-    # Durability is not what these tests check; fsync off keeps a run fast on a busy disk.
-    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-k $dir -c listen_addresses= -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
-      start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    # Durability is not what the tests check: fsync off keeps a run fast on a busy disk. A
+    # benchmark sets QUORVEL_POSTGRES_DURABLE=1 to measure the server as it is deployed.
+    options="-k $dir -c listen_addresses= -c max_connections=200"
+    if [ "${QUORVEL_POSTGRES_DURABLE:-0}" != 1 ]; then
+      options="$options -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+    fi
+    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$options" start >/dev/null ||
+      { cat "$dir/server.log" >&2; exit 1; }
     "$bin/psql" -h "$dir" -U quorvel -d postgres -v ON_ERROR_STOP=1 -q \
       -c "CREATE DATABASE quorvel_test" >/dev/null
     "$bin/psql" -h "$dir" -U quorvel -d quorvel_test -v ON_ERROR_STOP=1 -q \
