@@ -4,6 +4,7 @@
 // a dropped connection heals, and a database made by the previous release opens and upgrades.
 #include <sqlite3.h>
 
+#include <barrier>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -248,6 +249,38 @@ TEST(PostgresMigrations, instances_starting_together_migrate_once) {
   ASSERT_TRUE(versions);
   ASSERT_TRUE(versions.value().step().value());
   EXPECT_EQ(versions.value().integer(0), 1);
+}
+
+TEST(PostgresConcurrency, two_instances_indexing_one_document_leave_one_set_of_segments) {
+  const auto url = postgres_test_url();
+  ASSERT_FALSE(url.empty());
+  auto first = must(Database::connect(url));
+  auto second = must(Database::connect(url));
+  KnowledgeStore setup(first);
+  ASSERT_TRUE(setup.save_base(std::nullopt, "b", R"({"name":"b"})"));
+  const auto base = setup.readable_base(std::nullopt, "b").value();
+  ASSERT_TRUE(setup.save_document(base, std::nullopt, "d", "p", R"({"name":"d"})", "uploaded"));
+  const auto document = setup.document(base, "d").value();
+  std::vector<Segment> segments;
+  for (int i = 0; i < 50; ++i) segments.push_back({i, "segment " + std::to_string(i), 9});
+  // Both replace at the same moment, round after round; after each round one set is left.
+  constexpr int kRounds = 8;
+  std::barrier together(2);
+  std::vector<std::size_t> left(kRounds);
+  std::vector<std::thread> indexers;
+  for (auto* db : {&first, &second}) {
+    indexers.emplace_back([&, db] {
+      KnowledgeStore store(*db);
+      for (int round = 0; round < kRounds; ++round) {
+        together.arrive_and_wait();
+        EXPECT_TRUE(store.replace_segments(document, segments, "f", [](int) {}));
+        together.arrive_and_wait();
+        if (db == &first) left[round] = store.segments(document.seq).value().size();
+      }
+    });
+  }
+  for (auto& indexer : indexers) indexer.join();
+  for (const auto count : left) EXPECT_EQ(count, segments.size());
 }
 
 TEST(PostgresConnection, a_connection_the_server_dropped_is_opened_again) {

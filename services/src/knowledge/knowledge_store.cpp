@@ -307,6 +307,15 @@ Status KnowledgeStore::replace_segments(const DocumentRef& document, const std::
   auto lock = db_.lock();
   int reported = -1;
   return in_transaction(db_, [&]() -> Status {
+    // Two instances indexing the same document (both seeding the built-in bases at start) take
+    // turns on its row; otherwise each would delete the old segments and both insert new ones.
+    // SQLite's write lock already makes them take turns.
+    if (db_.is_postgres()) {
+      auto claim = db_.prepare("SELECT 1 FROM knowledge_documents WHERE seq = ?1 FOR UPDATE");
+      if (!claim) return claim.error();
+      claim.value().bind(1, document.seq);
+      if (auto ran = claim.value().run(); !ran) return ran;
+    }
     auto clear = db_.prepare("DELETE FROM knowledge_segments WHERE document_seq = ?1");
     if (!clear) return clear.error();
     clear.value().bind(1, document.seq);
