@@ -8,6 +8,13 @@ cd "$(dirname "$0")/.."
 (cd build && cpack -G DEB >/dev/null)
 package=$(ls -t build/quorvel_*.deb | head -1)
 echo "package: $package"
+# What the services and the screens need beyond linked libraries must be declared, or a clean
+# desktop installs a package whose dictation, .doc documents and Chinese text fail.
+depends=$(dpkg-deb -f "$package" Depends) recommends=$(dpkg-deb -f "$package" Recommends)
+for needed in "pocketsphinx-en-us" "fonts-noto-cjk" "libwebkit2gtk-4.1-0" "libsqlite3-0"; do
+  [[ ", $depends," == *[\ \|]"$needed"[\ ,\(]* ]] || { echo "Depends lacks $needed: $depends"; exit 1; }
+done
+[[ $recommends == *antiword* && $recommends == *catdoc* ]] || { echo "Recommends lacks a .doc converter: $recommends"; exit 1; }
 dpkg -i "$package" >/dev/null
 trap 'dpkg -r quorvel >/dev/null 2>&1 || true' EXIT
 
