@@ -225,7 +225,7 @@ TEST_F(ClusterTest, what_one_instance_writes_the_others_read_and_a_killed_one_lo
   httplib::Client signer("127.0.0.1", a);
   auto signature = signer.Post("/quorvel/storage/getPostUrlSignature", httplib::Headers{{"X-Access-Token", token}},
                                "upload/garden.md", "text/plain");
-  ASSERT_TRUE(signature && signature->status == 200);
+  ASSERT_TRUE(signature && signature->status == 200) << (signature ? signature->body : "no answer");
   const auto upload_url = json_of(signature)["result"]["url"].get<std::string>();
   const auto origin_end = upload_url.find('/', 8);
   httplib::Client objects(upload_url.substr(0, origin_end));
