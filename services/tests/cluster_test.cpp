@@ -41,10 +41,13 @@ int free_port() {
   return ntohs(address.sin_port);
 }
 
-// A child process whose output goes to a file; killed with SIGKILL when it is dropped.
+// A child process whose output goes to a file; stopped with `stop_signal` when it is dropped
+// (nginx needs TERM: killing its master leaves the worker holding the port).
 class Process {
 public:
-  Process(std::vector<std::string> argv, const std::map<std::string, std::string>& env, const fs::path& log) {
+  Process(std::vector<std::string> argv, const std::map<std::string, std::string>& env, const fs::path& log,
+          int stop_signal = SIGKILL)
+      : stop_signal_(stop_signal) {
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e) {
       if (std::string(*e).rfind("QUORVEL_", 0) != 0) env_text.emplace_back(*e);
@@ -66,16 +69,17 @@ public:
   }
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
-  ~Process() { kill(); }
+  ~Process() { kill(stop_signal_); }
 
-  void kill() {
+  void kill(int signal = SIGKILL) {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
+    ::kill(pid_, signal);
     ::waitpid(pid_, nullptr, 0);
     pid_ = 0;
   }
 
 private:
+  int stop_signal_;
   pid_t pid_ = 0;
 };
 
@@ -159,7 +163,7 @@ protected:
     nginx_ = std::make_unique<Process>(
         std::vector<std::string>{QUORVEL_NGINX, "-p", root.string(), "-e", (root / "error.log").string(), "-c",
                                  (root / "nginx.conf").string()},
-        std::map<std::string, std::string>{}, root / "stdout.log");
+        std::map<std::string, std::string>{}, root / "stdout.log", SIGTERM);
     wait_until_answering(balancer_port_, root / "error.log");
   }
 
