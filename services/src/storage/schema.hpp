@@ -1,7 +1,7 @@
 // Creates or upgrades the tables of the services' database.
 #pragma once
 
-#include "storage/sqlite.hpp"
+#include "storage/database.hpp"
 
 namespace quorvel::services {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "storage/sqlite.hpp"
+#include "storage/database.hpp"
 
 namespace quorvel::services {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "chat/knowledge/extract.hpp"
-#include "storage/sqlite.hpp"
+#include "storage/database.hpp"
 
 namespace quorvel::services {
 
