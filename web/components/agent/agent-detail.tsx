@@ -34,7 +34,7 @@ const None = () => <p className="text-sm opacity-60">{CatalogText.None}</p>;
 function Breadcrumb({ agent }: { agent: Agent }) {
   const category = agent.category ?? "";
   return (
-    <nav aria-label="breadcrumb" className="flex flex-wrap items-center gap-1 text-sm">
+    <nav aria-label={Locale.A11y.Breadcrumb} className="flex flex-wrap items-center gap-1 text-sm">
       <Link href="/agent" className="opacity-70 hover:text-primary hover:opacity-100">
         {CatalogText.Home}
       </Link>

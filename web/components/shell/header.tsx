@@ -4,6 +4,7 @@ import { Search, Settings } from "lucide-react";
 import { usePaletteStore } from "@/components/chat/palette-state";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { Logo } from "@/components/ui/logo";
+import Locale from "@/locales";
 import { getClientConfig } from "@/lib/client-config";
 import { Route } from "@/lib/navigation";
 import { isApplePlatform } from "@/lib/platform";
@@ -35,7 +36,7 @@ export function Header() {
       <div className="flex items-center gap-1">
         <button
           type="button"
-          aria-label="quick search"
+          aria-label={Locale.A11y.QuickSearch}
           data-testid="header-quick-search"
           onClick={() => usePaletteStore.getState().toggle()}
           className="flex size-9 cursor-pointer items-center justify-center rounded-[10px] hover:bg-hover"
@@ -45,7 +46,7 @@ export function Header() {
         <ThemeSwitch />
         <Link
           href={Route.Settings}
-          aria-label="settings"
+          aria-label={Locale.A11y.Settings}
           className="flex size-9 items-center justify-center rounded-[10px] hover:bg-hover"
         >
           <Settings size={18} />

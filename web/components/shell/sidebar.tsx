@@ -3,7 +3,7 @@
 import * as Tooltip from "@radix-ui/react-tooltip";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { usePathname } from "next/navigation";
-import { getLang } from "@/locales";
+import Locale, { getLang } from "@/locales";
 import { buildSettings } from "@/lib/build-settings";
 import { activeNavHref, downloadEntries, NAV_ENTRIES, type DownloadEntry, type NavEntry } from "@/lib/navigation";
 import { isApplePlatform } from "@/lib/platform";
@@ -87,7 +87,7 @@ export function Sidebar({ collapsed }: { collapsed: boolean }) {
   const downloads = downloadEntries(buildSettings.objectStoreUrl, isApplePlatform());
   return (
     <Tooltip.Provider delayDuration={200}>
-      <nav aria-label="main" data-testid="navigation" data-collapsed={collapsed || undefined} className="flex h-full flex-col gap-1 overflow-y-auto overflow-x-hidden p-2">
+      <nav aria-label={Locale.A11y.MainNav} data-testid="navigation" data-collapsed={collapsed || undefined} className="flex h-full flex-col gap-1 overflow-y-auto overflow-x-hidden p-2">
         {NAV_ENTRIES.map((entry) => (
           <NavItem key={entry.href} entry={entry} active={entry.href === active} collapsed={collapsed} />
         ))}

@@ -55,7 +55,7 @@ export function Modal({ title, children, actions, footer, defaultMax = false, on
             <div className="flex items-center gap-2">
               <button
                 type="button"
-                aria-label={maximised ? "restore" : "maximise"}
+                aria-label={maximised ? Locale.A11y.Restore : Locale.A11y.Maximise}
                 className="cursor-pointer rounded p-1 hover:bg-hover"
                 onClick={() => setMaximised((m) => !m)}
               >

@@ -136,7 +136,7 @@ describe("showModal", () => {
   it("toggles between maximised and normal size", async () => {
     await flush(() => showModal({ title: "Details", defaultMax: true }));
     expect(screen.getByRole("dialog").className).toContain("95vw");
-    await flush(() => fireEvent.click(screen.getByRole("button", { name: "restore" })));
+    await flush(() => fireEvent.click(screen.getByRole("button", { name: Locale.A11y.Restore })));
     expect(screen.getByRole("dialog").className).not.toContain("95vw");
   });
 });
