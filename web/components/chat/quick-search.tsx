@@ -25,7 +25,7 @@ function Item({ entry, onChoose }: { entry: PaletteEntry; onChoose: (entry: Pale
     >
       <span className="flex size-4 shrink-0 items-center justify-center opacity-70">{entry.icon}</span>
       <span className="min-w-0 flex-1 truncate">{entry.title}</span>
-      <span className="shrink-0 text-xs opacity-50">{entry.label}</span>
+      <span className="shrink-0 text-xs opacity-70">{entry.label}</span>
     </Command.Item>
   );
 }
@@ -95,7 +95,7 @@ export function QuickSearch({ open, onOpenChange }: { open: boolean; onOpenChang
         className="w-full border-b border-black/10 bg-transparent px-4 py-3 text-sm outline-none dark:border-white/20"
       />
       <Command.List className="max-h-[400px] overflow-y-auto p-2" data-testid="palette-list">
-        <Command.Empty className="p-4 text-center text-sm opacity-60">{PALETTE_EMPTY}</Command.Empty>
+        <Command.Empty className="p-4 text-center text-sm opacity-70">{PALETTE_EMPTY}</Command.Empty>
         {searching && (
           <Group heading={SESSIONS_LABEL}>
             {sessions.map(sessionEntry(SESSIONS_LABEL)).map((entry) => <Item key={`s-${entry.id}`} entry={entry} onChoose={choose} />)}

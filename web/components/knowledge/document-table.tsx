@@ -45,7 +45,7 @@ export function DocumentTable({ documents, narrow, readOnly, onOpen, onDelete }:
   const [sort, setSort] = useState<SortState | undefined>();
   const rows = useMemo(() => sortDocuments(documents, sort), [documents, sort]);
   const columns = narrow ? COLUMNS.filter((c) => !c.wide) : COLUMNS;
-  if (documents.length === 0) return <p className="text-sm opacity-60">{KnowledgeText.NoDocuments}</p>;
+  if (documents.length === 0) return <p className="text-sm opacity-70">{KnowledgeText.NoDocuments}</p>;
   return (
     <table className="w-full table-fixed border-collapse text-sm" data-testid="knowledge-documents">
       <thead>

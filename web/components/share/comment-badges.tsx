@@ -24,7 +24,7 @@ function HoverCard({ comment }: { comment: ShareComment }) {
         className="pointer-events-none absolute right-0 top-7 z-20 hidden w-60 rounded-[10px] border border-black/10 bg-app-white p-3 text-left text-xs shadow-[var(--card-shadow)] group-hover:block dark:border-white/20"
       >
         <span className="block font-medium">{comment.user?.name}</span>
-        <span className="block opacity-60">
+        <span className="block opacity-70">
           @{comment.user?.username} • {formatAge(comment.createdAt)}
         </span>
         <span className="mt-1 line-clamp-5 block whitespace-pre-wrap break-words">{comment.content}</span>

@@ -40,7 +40,7 @@ function CommentCard({ comment, full, onOpen }: { comment: ShareComment; full: b
         <img src={pictureUrl(comment.user?.image)} alt="" width={28} height={28} className="no-dark size-7 rounded-full object-cover" />
         <div className="min-w-0">
           <div className="truncate font-medium">{comment.user?.name}</div>
-          <div className="text-xs opacity-60">
+          <div className="text-xs opacity-70">
             @{comment.user?.username} • {formatAge(comment.createdAt)}
           </div>
         </div>

@@ -70,7 +70,7 @@ function DownloadItem({ entry, collapsed }: { entry: DownloadEntry; collapsed: b
           {content}
         </a>
       ) : (
-        <span title={entry.description} aria-label={label} className={cn(className, "cursor-default opacity-60")}>
+        <span title={entry.description} aria-label={label} className={cn(className, "cursor-default opacity-70")}>
           {content}
         </span>
       )}
@@ -100,7 +100,7 @@ export function Sidebar({ collapsed }: { collapsed: boolean }) {
             href={buildSettings.icpUrl || undefined}
             target="_blank"
             rel="noreferrer"
-            className="mt-auto hidden truncate px-3 pt-2 text-center text-[11px] opacity-50 hover:opacity-80 sm:block"
+            className="mt-auto hidden truncate px-3 pt-2 text-center text-[11px] opacity-70 hover:opacity-80 sm:block"
           >
             {buildSettings.icpNumber}
           </a>

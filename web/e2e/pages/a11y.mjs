@@ -54,3 +54,41 @@ export function focusedElement(page) {
     return { tag: el.tagName.toLowerCase(), name, testId: el.closest("[data-testid]")?.getAttribute("data-testid") ?? null };
   });
 }
+
+/**
+ * Whether the focused element looks focused: its outline, ring (box shadow), border or
+ * background differ from how it looks unfocused. Transitions are finished before each reading.
+ */
+export function focusIsVisible(page) {
+  return page.evaluate(() => {
+    const el = document.activeElement;
+    if (!el || el === document.body) return false;
+    const look = () => {
+      for (const a of el.getAnimations()) a.finish();
+      const s = getComputedStyle(el);
+      const outline = s.outlineStyle !== "none" && parseFloat(s.outlineWidth) > 0 && !/rgba\([^)]*,\s*0\)|transparent/.test(s.outlineColor);
+      return [outline ? `${s.outlineColor} ${s.outlineWidth}` : "", s.boxShadow, s.borderColor, s.backgroundColor].join("|");
+    };
+    const focused = look();
+    el.blur();
+    const unfocused = look();
+    el.focus();
+    return focused !== unfocused;
+  });
+}
+
+/**
+ * Presses Tab until `matches(focused)` holds, checking at every stop that the focus is
+ * visible; the stops walked, in order. Fails after `limit` presses.
+ */
+export async function tabTo(page, matches, { limit = 60, key = "Tab" } = {}) {
+  const stops = [];
+  for (let i = 0; i < limit; i++) {
+    await page.keyboard.press(key);
+    const focused = await focusedElement(page);
+    stops.push(focused);
+    if (focused && !(await focusIsVisible(page))) throw new Error(`no visible focus on ${JSON.stringify(focused)}`);
+    if (focused && matches(focused)) return stops;
+  }
+  throw new Error(`${limit} presses of ${key} never reached the control; stops: ${JSON.stringify(stops.slice(-12))}`);
+}
