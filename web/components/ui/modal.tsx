@@ -28,6 +28,9 @@ export interface ModalProps {
 export function Modal({ title, children, actions, footer, defaultMax = false, onClose, className }: ModalProps) {
   const [maximised, setMaximised] = useState(defaultMax);
   const contentRef = useRef<HTMLDivElement>(null);
+  // Modals open from code, not from a dialog trigger, so the dialog does not know where the
+  // focus was; it goes back to the control that opened it.
+  const [opener] = useState(() => (typeof document !== "undefined" && document.activeElement instanceof HTMLElement ? document.activeElement : null));
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose?.()}>
       <Dialog.Portal>
@@ -42,6 +45,12 @@ export function Modal({ title, children, actions, footer, defaultMax = false, on
             if (preferred) {
               event.preventDefault();
               preferred.focus();
+            }
+          }}
+          onCloseAutoFocus={(event) => {
+            if (opener?.isConnected) {
+              event.preventDefault();
+              opener.focus();
             }
           }}
           className={cn(
