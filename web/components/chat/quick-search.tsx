@@ -25,14 +25,14 @@ function Item({ entry, onChoose }: { entry: PaletteEntry; onChoose: (entry: Pale
     >
       <span className="flex size-4 shrink-0 items-center justify-center opacity-70">{entry.icon}</span>
       <span className="min-w-0 flex-1 truncate">{entry.title}</span>
-      <span className="shrink-0 text-xs opacity-70">{entry.label}</span>
+      <span className="shrink-0 text-xs opacity-80">{entry.label}</span>
     </Command.Item>
   );
 }
 
 function Group({ heading, children }: { heading: string; children: ReactNode }) {
   return (
-    <Command.Group heading={heading} className="[&_[cmdk-group-heading]]:px-2 [&_[cmdk-group-heading]]:py-1 [&_[cmdk-group-heading]]:text-xs [&_[cmdk-group-heading]]:opacity-50">
+    <Command.Group heading={heading} className="[&_[cmdk-group-heading]]:px-2 [&_[cmdk-group-heading]]:py-1 [&_[cmdk-group-heading]]:text-xs [&_[cmdk-group-heading]]:opacity-70">
       {children}
     </Command.Group>
   );
