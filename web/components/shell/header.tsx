@@ -30,7 +30,10 @@ export function Header() {
       style={{ height: HEADER_HEIGHT }}
     >
       <Link href={Route.Home} className={cn("flex items-center gap-2 font-emphasis", roomForWindowButtons && "ml-16")}>
-        <Logo size={28} />
+        {/* The link's text names it; the mark beside it would make readers say the name twice. */}
+        <span aria-hidden className="flex">
+          <Logo size={28} />
+        </span>
         <span>Quorvel</span>
       </Link>
       <div className="flex items-center gap-1">

@@ -57,18 +57,24 @@ export function focusedElement(page) {
 
 /**
  * Whether the focused element looks focused: its outline, ring (box shadow), border or
- * background differ from how it looks unfocused. Transitions are finished before each reading.
+ * background, or those of the two boxes around it, differ from how they look unfocused.
+ * Transitions are finished before each reading.
  */
 export function focusIsVisible(page) {
   return page.evaluate(() => {
     const el = document.activeElement;
     if (!el || el === document.body) return false;
-    const look = () => {
-      for (const a of el.getAnimations()) a.finish();
-      const s = getComputedStyle(el);
-      const outline = s.outlineStyle !== "none" && parseFloat(s.outlineWidth) > 0 && !/rgba\([^)]*,\s*0\)|transparent/.test(s.outlineColor);
-      return [outline ? `${s.outlineColor} ${s.outlineWidth}` : "", s.boxShadow, s.borderColor, s.backgroundColor].join("|");
-    };
+    // A field may show its focus on the box around it (a focus-within border or ring).
+    const boxes = [el, el.parentElement, el.parentElement?.parentElement].filter(Boolean);
+    const look = () =>
+      boxes
+        .map((box) => {
+          for (const a of box.getAnimations()) a.finish();
+          const s = getComputedStyle(box);
+          const outline = s.outlineStyle !== "none" && parseFloat(s.outlineWidth) > 0 && !/rgba\([^)]*,\s*0\)|transparent/.test(s.outlineColor);
+          return [outline ? `${s.outlineColor} ${s.outlineWidth}` : "", s.boxShadow, s.borderColor, s.backgroundColor].join("|");
+        })
+        .join("/");
     const focused = look();
     el.blur();
     const unfocused = look();
@@ -78,11 +84,14 @@ export function focusIsVisible(page) {
 }
 
 /**
- * Presses Tab until `matches(focused)` holds, checking at every stop that the focus is
- * visible; the stops walked, in order. Fails after `limit` presses.
+ * Presses Tab (or `key`) until `matches(focused)` holds, checking at every stop that the
+ * focus is visible; the stops walked, in order (none when the focus is there already).
+ * Fails after `limit` presses.
  */
 export async function tabTo(page, matches, { limit = 60, key = "Tab" } = {}) {
   const stops = [];
+  const start = await focusedElement(page);
+  if (start && matches(start)) return stops;
   for (let i = 0; i < limit; i++) {
     await page.keyboard.press(key);
     const focused = await focusedElement(page);

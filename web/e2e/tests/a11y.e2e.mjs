@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { test } from "../lib/harness.mjs";
 import { THEMES, axeFindings, describeFindings, themeStorage } from "../pages/a11y.mjs";
-import { chatStoreStorage, makeMessages, makeSession } from "../pages/chat.mjs";
+import { chatStoreStorage, makeMessages, makeSession, messages, openChat, send, waitForReply } from "../pages/chat.mjs";
 import { openGallery } from "../pages/paint.mjs";
 import { makeUser, signedInStorage } from "../pages/settings.mjs";
 import { waitForLayout } from "../pages/shell.mjs";
@@ -146,3 +146,22 @@ test("a narrow window's screens have no serious accessibility finding", async ({
   }
   assert.deepEqual(failures, [], failures.join("\n\n"));
 }, { timeout: 120_000 });
+
+test("a streamed reply is announced politely: once when it starts, then once, whole, when it ends", async ({ newPage }) => {
+  const page = await openChat(newPage);
+  const region = page.getByTestId("reply-announcer");
+  assert.equal(await region.getAttribute("aria-live"), "polite");
+  assert.equal(await page.locator('[data-testid="message-list"] [aria-live], [data-testid="message-list"][aria-live]').count(), 0, "the growing message itself is not live");
+  await region.evaluate((node) => {
+    window.__announced = [];
+    new MutationObserver(() => window.__announced.push(node.textContent)).observe(node, { childList: true, characterData: true, subtree: true });
+  });
+  await send(page, "tell me a story in a few sentences");
+  await waitForReply(page);
+  const reply = (await messages(page).last().getByTestId("message-body").innerText()).trim();
+  const announced = await page.evaluate(() => window.__announced);
+  assert.ok(announced.length <= 2, `announced ${announced.length} times: ${JSON.stringify(announced)}`);
+  assert.equal(announced[0], "正在回复…");
+  assert.ok(announced.at(-1).startsWith("回复完成："), announced.at(-1));
+  assert.ok(announced.at(-1).includes(reply.split("\n")[0].slice(0, 20)), "the finished reply is read");
+});

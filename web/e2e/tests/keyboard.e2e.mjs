@@ -23,7 +23,7 @@ for (const theme of THEMES) {
     await page.keyboard.press("Enter");
     await waitForReply(page);
 
-    await tabTo(page, named("导出聊天记录"));
+    await tabTo(page, named("导出聊天记录"), { key: "Shift+Tab" });
     await page.keyboard.press("Enter");
     const exporter = page.getByRole("dialog");
     await exporter.getByTestId("exporter").waitFor();
@@ -58,14 +58,14 @@ for (const theme of THEMES) {
 const OPENERS = [
   { name: "the quick search palette", path: "/agent", opener: "快速搜索", where: "header-quick-search", opened: (page) => page.getByRole("dialog") },
   { name: "the theme menu", path: "/agent", opener: "切换主题", where: "theme-switch", opened: (page) => page.getByRole("menu") },
-  { name: "the painting settings", path: "/generate", opener: "设置", where: "generate", opened: (page) => page.getByRole("dialog") },
+  { name: "the painting settings", path: "/generate", opener: "设置", where: "painting-sidebar", opened: (page) => page.getByRole("dialog") },
 ];
 
 test("Escape closes the palette, the theme menu and a dialog, and the focus returns to their button", async ({ newPage }) => {
   for (const { name, path, opener, where, opened } of OPENERS) {
     const page = await newPage({ width: 1280, height: 800, path });
     await waitForLayout(page);
-    await tabTo(page, (f) => f.name === opener && f.testId === where);
+    await tabTo(page, (f) => f.name === opener && f.testId === where, { limit: 80 });
     await page.keyboard.press("Enter");
     await opened(page).waitFor();
     assert.ok(await opened(page).evaluate((d) => d.contains(document.activeElement)), `${name}: the focus moves into it`);
@@ -74,4 +74,4 @@ test("Escape closes the palette, the theme menu and a dialog, and the focus retu
     assert.equal((await focusedElement(page))?.name, opener, `${name}: the focus returns to its button`);
     await page.close();
   }
-});
+}, { timeout: 120_000 });
