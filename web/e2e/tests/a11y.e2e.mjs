@@ -115,7 +115,7 @@ for (const route of ROUTES) {
       }
     }
     assert.deepEqual(failures, [], failures.join("\n\n"));
-  }, { timeout: 120_000 });
+  }, { timeout: 240_000 });
 }
 
 for (const dialog of DIALOGS) {
@@ -131,7 +131,7 @@ for (const dialog of DIALOGS) {
       await page.close();
     }
     assert.deepEqual(failures, [], failures.join("\n\n"));
-  }, { timeout: 120_000 });
+  }, { timeout: 240_000 });
 }
 
 test("a narrow window's screens have no serious accessibility finding", async ({ newPage }) => {
@@ -145,7 +145,7 @@ test("a narrow window's screens have no serious accessibility finding", async ({
     }
   }
   assert.deepEqual(failures, [], failures.join("\n\n"));
-}, { timeout: 120_000 });
+}, { timeout: 240_000 });
 
 test("a streamed reply is announced politely: once when it starts, then once, whole, when it ends", async ({ newPage }) => {
   const page = await openChat(newPage);

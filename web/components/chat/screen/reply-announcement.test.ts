@@ -16,7 +16,7 @@ describe("reply announcements", () => {
     ["nothing streaming, nothing said", undefined, [question, reply("old", false)], undefined, undefined],
     ["the sending preview is not a reply", undefined, [question, { ...reply("…", true), preview: true }], undefined, undefined],
   ] as const)("%s", (_name, before, messages, after, say) => {
-    const next = replyAnnouncement(before, messages as ChatMessage[]);
+    const next = replyAnnouncement(before, messages as readonly ChatMessage[]);
     expect(next.streamingId).toBe(after);
     expect(next.say).toEqual(say);
   });
