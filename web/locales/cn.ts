@@ -526,6 +526,20 @@ const cn = {
     Sync: "同步",
     Config: "配置",
   },
+  A11y: {
+    QuickSearch: "快速搜索",
+    Settings: "设置",
+    Theme: "切换主题",
+    Maximise: "最大化",
+    Restore: "还原",
+    MainNav: "主导航",
+    BottomNav: "底部导航",
+    Breadcrumb: "当前位置",
+    Loading: "加载中",
+    Role: "角色",
+    Replying: "正在回复…",
+    ReplyDone: (text: string) => `回复完成：${text}`,
+  },
   Exporter: {
     Description: {
       Title: "只有清除上下文之后的消息会被展示",

@@ -527,6 +527,20 @@ const en: LocaleType = {
     Sync: "Sync",
     Config: "Config",
   },
+  A11y: {
+    QuickSearch: "Quick search",
+    Settings: "Settings",
+    Theme: "Switch theme",
+    Maximise: "Maximise",
+    Restore: "Restore",
+    MainNav: "Main navigation",
+    BottomNav: "Bottom navigation",
+    Breadcrumb: "Breadcrumb",
+    Loading: "Loading",
+    Role: "Role",
+    Replying: "Replying…",
+    ReplyDone: (text: string) => `Reply finished: ${text}`,
+  },
   Exporter: {
     Description: {
       Title: "Only messages after the context was cleared are shown",

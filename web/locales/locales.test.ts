@@ -102,6 +102,7 @@ const KEYS_BY_GROUP: [string, string][] = [
   ["NewChat", "Return, Skip, NotShow, ConfirmNoShow, Title, SubTitle, More"],
   ["URLCommand", "Code, Settings"],
   ["UI", "Confirm, Cancel, Close, Create, Edit, Export, Import, Sync, Config"],
+  ["A11y", "QuickSearch, Settings, Theme, Maximise, Restore, MainNav, BottomNav, Breadcrumb, Loading, Role, Replying, ReplyDone"],
   ["Exporter.Description", "Title"],
   ["Exporter", "Model, Messages, Topic, Time, Empty, ShareFailed"],
   ["Exporter.Card", "Title, SharedFrom"],
@@ -152,8 +153,8 @@ describe("locale tables", () => {
   it.each([
     ["cn", cn],
     ["en", en],
-  ])("%s has exactly the agreed 574 leaves", (_name, table) => {
-    expect(EXPECTED_LEAVES).toHaveLength(574);
+  ])("%s has exactly the agreed 586 leaves", (_name, table) => {
+    expect(EXPECTED_LEAVES).toHaveLength(586);
     expect([...leaves(table).keys()].sort()).toEqual(EXPECTED_LEAVES);
   });
 

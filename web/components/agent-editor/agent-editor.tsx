@@ -75,7 +75,7 @@ function Section({ title, tip, action, children }: { title: string; tip: string;
     <section className="flex flex-col gap-2">
       <div className="flex items-center justify-between">
         <h3 className="text-sm font-semibold">
-          {title} <span className="font-normal opacity-60">（{tip}）</span>
+          {title} <span className="font-normal opacity-70">（{tip}）</span>
         </h3>
         {action}
       </div>

@@ -44,7 +44,7 @@ export function PromptList({ agent, readOnly, onChange }: PromptListProps) {
               <Select
                 className="w-20 shrink-0"
                 value={prompt.role}
-                aria-label="role"
+                aria-label={Locale.A11y.Role}
                 onChange={(event) => onChange(setPromptRole(agent, index, event.target.value as MessageRole))}
               >
                 {MESSAGE_ROLES.map((role) => (

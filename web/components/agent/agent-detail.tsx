@@ -22,19 +22,19 @@ function Section({ title, note, children, testId }: { title: string; note: strin
     <section className="flex flex-col gap-2" data-testid={testId}>
       <h2 className="font-semibold">
         {title}
-        {note && <span className="ml-1 text-sm font-normal opacity-60">({note})</span>}
+        {note && <span className="ml-1 text-sm font-normal opacity-70">({note})</span>}
       </h2>
       {children}
     </section>
   );
 }
 
-const None = () => <p className="text-sm opacity-60">{CatalogText.None}</p>;
+const None = () => <p className="text-sm opacity-70">{CatalogText.None}</p>;
 
 function Breadcrumb({ agent }: { agent: Agent }) {
   const category = agent.category ?? "";
   return (
-    <nav aria-label="breadcrumb" className="flex flex-wrap items-center gap-1 text-sm">
+    <nav aria-label={Locale.A11y.Breadcrumb} className="flex flex-wrap items-center gap-1 text-sm">
       <Link href="/agent" className="opacity-70 hover:text-primary hover:opacity-100">
         {CatalogText.Home}
       </Link>
@@ -55,7 +55,7 @@ function Prompts({ agent }: { agent: Agent }) {
     <ol className="flex flex-col gap-3">
       {context.map((prompt, index) => (
         <li key={prompt.id ?? index} className="flex flex-col gap-1">
-          <span className="text-xs font-semibold opacity-60">{ROLE_LABELS[prompt.role] ?? prompt.role}</span>
+          <span className="text-xs font-semibold opacity-70">{ROLE_LABELS[prompt.role] ?? prompt.role}</span>
           <textarea
             readOnly
             value={messageText(prompt)}

@@ -31,7 +31,7 @@ export function ChatHeader(props: ChatHeaderProps) {
           <button type="button" onClick={props.openTopic} className="block max-w-full cursor-pointer truncate text-left text-lg font-semibold" data-testid="chat-topic">
             {props.topic || Locale.Store.DefaultTopic}
           </button>
-          <div className="text-xs opacity-60" data-testid="chat-subtitle">{Locale.Chat.SubTitle(props.messageCount)}</div>
+          <div className="text-xs opacity-70" data-testid="chat-subtitle">{Locale.Chat.SubTitle(props.messageCount)}</div>
         </div>
         {!props.narrowScreen && (
           <button type="button" aria-label={Locale.Chat.Rename} title={Locale.Chat.Rename} onClick={props.openTopic} className="cursor-pointer rounded-md p-2 hover:bg-hover">

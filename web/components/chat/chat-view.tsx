@@ -15,6 +15,7 @@ import { ChatHeader } from "./chat-header";
 import { ChatInput, type ChatInputHandle } from "./chat-input";
 import { InputActions } from "./input-actions";
 import { MessageList } from "./message-list";
+import { ReplyAnnouncer } from "./reply-announcer";
 import { chatPlugIns } from "./plug-ins";
 import { SessionSettingsDialog, TopicDialog } from "./session-dialogs";
 import { useChatCommands } from "./use-chat-commands";
@@ -176,6 +177,7 @@ export function ChatView({ session }: { session: ChatSession }) {
           onMouseDown={blurInput}
         />
       )}
+      <ReplyAnnouncer messages={messages} />
       <div className="shrink-0 border-t border-black/10 px-4 pb-4 pt-2 dark:border-white/15">
         <InputActions
           atBottom={view.atBottom}

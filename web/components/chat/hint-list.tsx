@@ -30,7 +30,7 @@ export function HintList({ hints, selected, onSelect, onPick }: { hints: Hint[];
           className={cn("cursor-pointer px-3 py-2 text-sm", i === selected && "bg-hover")}
         >
           <div className="font-medium">{hint.title}</div>
-          <div className="truncate text-xs opacity-60">{hint.content}</div>
+          <div className="truncate text-xs opacity-70">{hint.content}</div>
         </div>
       ))}
     </div>

@@ -100,7 +100,7 @@ export const MessageItem = memo(function MessageItem(props: MessageItemProps) {
               </button>
             )}
           </div>
-          {typing && <span className="text-xs opacity-60">{Locale.Chat.Typing}</span>}
+          {typing && <span className="text-xs opacity-70">{Locale.Chat.Typing}</span>}
         </div>
         <div
           className={cn(
@@ -114,7 +114,7 @@ export const MessageItem = memo(function MessageItem(props: MessageItemProps) {
           <Pictures urls={messageImages(message)} />
         </div>
         <div className={cn("mt-1 flex min-h-6 flex-wrap items-center gap-1.5", isUser && "flex-row-reverse")}>
-          <span className="text-xs opacity-50" data-testid="message-date">
+          <span className="text-xs opacity-70" data-testid="message-date">
             {isContext ? Locale.Chat.IsContext : message.date}
           </span>
           {withActions && (

@@ -84,7 +84,7 @@ export const MessageList = forwardRef<HTMLDivElement, MessageListProps>(function
                   type="button"
                   data-testid="clear-context-divider"
                   onClick={props.onRevertClear}
-                  className="group/divider flex cursor-pointer items-center gap-3 text-xs opacity-60 hover:opacity-100"
+                  className="group/divider flex cursor-pointer items-center gap-3 text-xs opacity-70 hover:opacity-100"
                 >
                   <span className="h-px flex-1 bg-black/10 dark:bg-white/20" />
                   <span className="group-hover/divider:hidden">{Locale.Context.Clear}</span>

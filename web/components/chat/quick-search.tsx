@@ -25,14 +25,14 @@ function Item({ entry, onChoose }: { entry: PaletteEntry; onChoose: (entry: Pale
     >
       <span className="flex size-4 shrink-0 items-center justify-center opacity-70">{entry.icon}</span>
       <span className="min-w-0 flex-1 truncate">{entry.title}</span>
-      <span className="shrink-0 text-xs opacity-50">{entry.label}</span>
+      <span className="shrink-0 text-xs opacity-80">{entry.label}</span>
     </Command.Item>
   );
 }
 
 function Group({ heading, children }: { heading: string; children: ReactNode }) {
   return (
-    <Command.Group heading={heading} className="[&_[cmdk-group-heading]]:px-2 [&_[cmdk-group-heading]]:py-1 [&_[cmdk-group-heading]]:text-xs [&_[cmdk-group-heading]]:opacity-50">
+    <Command.Group heading={heading} className="[&_[cmdk-group-heading]]:px-2 [&_[cmdk-group-heading]]:py-1 [&_[cmdk-group-heading]]:text-xs [&_[cmdk-group-heading]]:opacity-70">
       {children}
     </Command.Group>
   );
@@ -95,7 +95,7 @@ export function QuickSearch({ open, onOpenChange }: { open: boolean; onOpenChang
         className="w-full border-b border-black/10 bg-transparent px-4 py-3 text-sm outline-none dark:border-white/20"
       />
       <Command.List className="max-h-[400px] overflow-y-auto p-2" data-testid="palette-list">
-        <Command.Empty className="p-4 text-center text-sm opacity-60">{PALETTE_EMPTY}</Command.Empty>
+        <Command.Empty className="p-4 text-center text-sm opacity-70">{PALETTE_EMPTY}</Command.Empty>
         {searching && (
           <Group heading={SESSIONS_LABEL}>
             {sessions.map(sessionEntry(SESSIONS_LABEL)).map((entry) => <Item key={`s-${entry.id}`} entry={entry} onChoose={choose} />)}

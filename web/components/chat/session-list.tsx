@@ -74,7 +74,7 @@ const SessionItem = memo(function SessionItem({ session, index, selected, narrow
             <AgentMark agent={session.mask} size={16} />
             <div className="min-w-0 flex-1 truncate text-sm font-semibold" data-testid="chat-item-title">{session.topic}</div>
           </div>
-          <div className="mt-1.5 flex justify-between text-xs opacity-60">
+          <div className="mt-1.5 flex justify-between text-xs opacity-70">
             <span data-testid="chat-item-count">{countText}</span>
             <span>{new Date(session.lastUpdate).toLocaleString()}</span>
           </div>
@@ -114,7 +114,7 @@ export function SessionList({ narrow, narrowScreen }: { narrow: boolean; narrowS
     [router, pathname],
   );
 
-  if (loading) return <div className="p-3 text-center opacity-60" data-testid="chat-list-loading">...</div>;
+  if (loading) return <div className="p-3 text-center opacity-70" data-testid="chat-list-loading">...</div>;
 
   const onDragEnd = ({ active, over }: DragEndEvent) => {
     if (!over || active.id === over.id) return;

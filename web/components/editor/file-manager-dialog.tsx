@@ -87,7 +87,7 @@ export function FileManagerDialog() {
         </div>
       ) : (
         <div ref={scroller} className="flex-1 overflow-y-auto" onScroll={(e) => useFileManagerStore.setState({ scrollTop: e.currentTarget.scrollTop })}>
-          {list.shown.length === 0 && <p className="py-10 text-center text-sm opacity-60">{F.Empty}</p>}
+          {list.shown.length === 0 && <p className="py-10 text-center text-sm opacity-70">{F.Empty}</p>}
           <Album
             items={list.shown.map((m) => {
               const src = mediaThumbnail(list.tab, m);

@@ -53,7 +53,7 @@ function Row({ title, subTitle, children }: { title: string; subTitle?: string; 
     <label className="flex items-center justify-between gap-4 border-b border-black/10 py-3 dark:border-white/20">
       <div>
         <div className="text-sm">{title}</div>
-        {subTitle && <div className="text-xs opacity-60">{subTitle}</div>}
+        {subTitle && <div className="text-xs opacity-70">{subTitle}</div>}
       </div>
       {children}
     </label>
@@ -99,7 +99,7 @@ export function Exporter({ session, messages, userAvatar, model, onClose }: Expo
             <MessageSelector listed={listed} selected={selected} onChange={setSelected} agent={session.mask} userAvatar={userAvatar} />
           </div>
         ) : exported.length === 0 ? (
-          <div className="py-8 text-center text-sm opacity-60">{Locale.Exporter.Empty}</div>
+          <div className="py-8 text-center text-sm opacity-70">{Locale.Exporter.Empty}</div>
         ) : format === "text" ? (
           <MarkdownPreview topic={topic} messages={exported} />
         ) : format === "json" ? (

@@ -98,10 +98,10 @@ export function MessageSelector({ listed, selected, onChange, agent, userAvatar 
               >
                 <MessageAvatar role={message.role} userAvatar={userAvatar} agent={agent} />
                 <div className="min-w-0 flex-1">
-                  <div className="text-xs opacity-60">{localTime(message.date)}</div>
+                  <div className="text-xs opacity-70">{localTime(message.date)}</div>
                   <div className="truncate text-sm">{messageText(message)}</div>
                 </div>
-                <input type="checkbox" tabIndex={-1} readOnly checked={checked} aria-hidden className="pointer-events-none" />
+                <input type="checkbox" tabIndex={-1} readOnly checked={checked} aria-hidden inert className="pointer-events-none" />
               </div>
             </li>
           );

@@ -38,14 +38,14 @@ export const PictureCard = forwardRef<HTMLDivElement, PictureCardProps>(function
           <Logo size={30} />
           <div>
             <div className="text-base font-bold">{Locale.Exporter.Card.Title}</div>
-            <div className="text-xs opacity-60">
+            <div className="text-xs opacity-70">
               {Locale.Exporter.Card.SharedFrom} {siteDomain()}
             </div>
           </div>
         </div>
         <div className="flex items-center gap-1">
           <Avatar avatar={userAvatar} size={20} />
-          <span className="text-sm opacity-60">&amp;</span>
+          <span className="text-sm opacity-70">&amp;</span>
           <AgentMark agent={agent} />
         </div>
       </div>

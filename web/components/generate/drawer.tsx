@@ -25,7 +25,7 @@ export function PaintingDrawer({ children, canGenerate, onGenerate }: { children
         >
           <div className="px-4 pt-4">
             <Dialog.Title className="text-base font-semibold">{Locale.Painting.Title}</Dialog.Title>
-            <p className="text-xs opacity-60">{Locale.Painting.SubTitle}</p>
+            <p className="text-xs opacity-70">{Locale.Painting.SubTitle}</p>
           </div>
           <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
           <div className="flex gap-2 border-t border-black/10 p-3 dark:border-white/15">

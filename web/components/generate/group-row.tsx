@@ -19,7 +19,7 @@ function DateDivider({ time }: { time: number }) {
     return () => clearInterval(timer);
   }, []);
   return (
-    <div className="flex items-center gap-3 py-2 text-xs opacity-60" data-testid="date-divider">
+    <div className="flex items-center gap-3 py-2 text-xs opacity-70" data-testid="date-divider">
       <span className="h-px flex-1 bg-black/10 dark:bg-white/15" />
       {dividerText(time, now)}
       <span className="h-px flex-1 bg-black/10 dark:bg-white/15" />
@@ -80,7 +80,7 @@ export const GroupRow = memo(function GroupRow({ group, first, narrow }: { group
             <DeleteButton label={A.Delete} onConfirm={() => store.deleteImages(group.imageIDs)} />
           </>
         )}
-        <span className="text-xs opacity-60">
+        <span className="text-xs opacity-70">
           {group.count} {A.Pictures}
         </span>
       </div>

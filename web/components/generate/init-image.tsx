@@ -88,7 +88,7 @@ export function InitImageSection() {
           </label>
         </div>
       ) : (
-        <button type="button" className="w-full cursor-pointer p-5 text-center text-xs opacity-60" onClick={() => picker.current?.click()}>
+        <button type="button" className="w-full cursor-pointer p-5 text-center text-xs opacity-70" onClick={() => picker.current?.click()}>
           {dragging ? Locale.Painting.Init.Drop : Locale.Painting.Init.Hint}
         </button>
       )}

@@ -14,7 +14,7 @@ import { useDialogs } from "./dialog-state";
 function Detail({ label, value }: { label: string; value: string | number }) {
   return (
     <div className="flex justify-between gap-4 text-xs">
-      <span className="opacity-60">{label}</span>
+      <span className="opacity-70">{label}</span>
       <span className="tabular-nums">{value}</span>
     </div>
   );
@@ -66,7 +66,7 @@ export function PictureDialog({ imageId }: { imageId: string }) {
             .filter((p) => p.text !== "")
             .map((p, i) => (
               <div key={i} className="flex flex-col gap-1">
-                <span className="text-xs font-medium opacity-60">{p.weight > 0 ? Locale.Painting.Prompt.Positive : Locale.Painting.Prompt.NegativeShort}</span>
+                <span className="text-xs font-medium opacity-70">{p.weight > 0 ? Locale.Painting.Prompt.Positive : Locale.Painting.Prompt.NegativeShort}</span>
                 {p.tags?.length ? (
                   <div className="flex flex-wrap gap-1">
                     {p.tags.map((tag, j) => (

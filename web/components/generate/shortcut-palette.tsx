@@ -48,7 +48,7 @@ export function ShortcutPalette({ commands }: { commands: PaintingCommand[] }) {
               className="w-full border-b border-black/10 bg-transparent px-4 py-3 text-sm outline-none dark:border-white/15"
             />
             <Command.List className="max-h-[50vh] overflow-y-auto p-2">
-              <Command.Empty className="px-2 py-4 text-center text-sm opacity-60">{Locale.Painting.Palette.Empty}</Command.Empty>
+              <Command.Empty className="px-2 py-4 text-center text-sm opacity-70">{Locale.Painting.Palette.Empty}</Command.Empty>
               {groups.map(([group, list]) => (
                 <Command.Group key={group} heading={group} className="[&_[cmdk-group-heading]]:px-2 [&_[cmdk-group-heading]]:py-1 [&_[cmdk-group-heading]]:text-xs [&_[cmdk-group-heading]]:opacity-50">
                   {list.map((command) => (

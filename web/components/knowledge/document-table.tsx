@@ -77,7 +77,7 @@ export function DocumentTable({ documents, narrow, readOnly, onOpen, onDelete, s
     setMargin(Math.round(top));
   }, [shown, scroller, narrow]);
 
-  if (!shown) return <p className="text-sm opacity-60">{KnowledgeText.NoDocuments}</p>;
+  if (!shown) return <p className="text-sm opacity-70">{KnowledgeText.NoDocuments}</p>;
   const items = virtualizer.getVirtualItems();
   const before = items.length > 0 ? items[0].start - margin : 0;
   const after = items.length > 0 ? virtualizer.getTotalSize() - (items[items.length - 1].end - margin) : 0;

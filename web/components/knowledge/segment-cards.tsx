@@ -2,7 +2,7 @@ import type { Segment } from "@/clients/knowledge";
 import { KnowledgeText } from "@/locales/knowledge";
 
 export function SegmentCards({ segments }: { segments: readonly Segment[] }) {
-  if (segments.length === 0) return <p className="text-sm opacity-60">{KnowledgeText.NoSegments}</p>;
+  if (segments.length === 0) return <p className="text-sm opacity-70">{KnowledgeText.NoSegments}</p>;
   return (
     <div className="grid grid-cols-1 gap-3 sm:grid-cols-2" data-testid="knowledge-segments">
       {segments.map((segment) => (

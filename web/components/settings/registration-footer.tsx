@@ -11,7 +11,7 @@ export function RegistrationFooter({ number = buildSettings.icpNumber, url = bui
   const narrow = useMobileScreen();
   if (!narrow || !number) return null;
   return (
-    <footer className="py-2 text-center text-xs opacity-60" data-testid="settings-registration">
+    <footer className="py-2 text-center text-xs opacity-70" data-testid="settings-registration">
       <a href={url || undefined} target="_blank" rel="noopener noreferrer" className="hover:underline">
         {number}
       </a>

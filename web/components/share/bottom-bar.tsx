@@ -60,7 +60,7 @@ export function BottomBar({ id, views, saves }: { id: string; views: number; sav
         <img src="/Q.png" alt="" width={24} height={24} className="no-dark size-6" />
         <span className="font-semibold">Quorvel</span>
       </a>
-      <a href={buildSettings.siteUrl} target="_blank" rel="noopener noreferrer" className="text-xs opacity-60">
+      <a href={buildSettings.siteUrl} target="_blank" rel="noopener noreferrer" className="text-xs opacity-70">
         {Locale.ShareSquare.Bar.Credit}
       </a>
       <div className="ml-auto flex items-center gap-1">

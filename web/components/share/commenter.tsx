@@ -20,7 +20,7 @@ export function Commenter({ comment, size, className }: { comment: ShareComment;
       <img src={pictureUrl(comment.user?.image)} alt="" width={size} height={size} className={cn("no-dark shrink-0 rounded-full object-cover", size === 24 ? "size-6" : "size-7")} />
       <span className="min-w-0">
         {name && <span className="block truncate font-medium">{name}</span>}
-        <span className={cn("block text-xs", name ? "opacity-60" : "font-medium")}>
+        <span className={cn("block text-xs", name ? "opacity-70" : "font-medium")}>
           @{comment.user?.username} • {formatAge(comment.createdAt)}
         </span>
       </span>

@@ -3,7 +3,7 @@
 import { Compass, MessageCircle, Settings, Share2 } from "lucide-react";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { usePathname } from "next/navigation";
-import { getLang } from "@/locales";
+import Locale, { getLang } from "@/locales";
 import { useMobileScreen } from "@/lib/hooks";
 import { MOBILE_NAV_ENTRIES, normalisePath, Route } from "@/lib/navigation";
 import { cn } from "@/lib/utils";
@@ -26,7 +26,7 @@ export function BottomNav() {
     <>
       <div aria-hidden style={{ height: BOTTOM_NAV_HEIGHT }} className="shrink-0" />
       <nav
-        aria-label="bottom"
+        aria-label={Locale.A11y.BottomNav}
         data-testid="bottom-nav"
         className="fixed inset-x-0 bottom-0 z-50 flex border-t border-black/10 bg-app-white dark:border-white/15"
         style={{ height: BOTTOM_NAV_HEIGHT }}

@@ -4,6 +4,7 @@ import { Search, Settings } from "lucide-react";
 import { usePaletteStore } from "@/components/chat/palette-state";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { Logo } from "@/components/ui/logo";
+import Locale from "@/locales";
 import { getClientConfig } from "@/lib/client-config";
 import { Route } from "@/lib/navigation";
 import { isApplePlatform } from "@/lib/platform";
@@ -29,13 +30,16 @@ export function Header() {
       style={{ height: HEADER_HEIGHT }}
     >
       <Link href={Route.Home} className={cn("flex items-center gap-2 font-emphasis", roomForWindowButtons && "ml-16")}>
-        <Logo size={28} />
+        {/* The link's text names it; the mark beside it would make readers say the name twice. */}
+        <span aria-hidden className="flex">
+          <Logo size={28} />
+        </span>
         <span>Quorvel</span>
       </Link>
       <div className="flex items-center gap-1">
         <button
           type="button"
-          aria-label="quick search"
+          aria-label={Locale.A11y.QuickSearch}
           data-testid="header-quick-search"
           onClick={() => usePaletteStore.getState().toggle()}
           className="flex size-9 cursor-pointer items-center justify-center rounded-[10px] hover:bg-hover"
@@ -45,7 +49,7 @@ export function Header() {
         <ThemeSwitch />
         <Link
           href={Route.Settings}
-          aria-label="settings"
+          aria-label={Locale.A11y.Settings}
           className="flex size-9 items-center justify-center rounded-[10px] hover:bg-hover"
         >
           <Settings size={18} />

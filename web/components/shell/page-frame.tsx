@@ -13,7 +13,7 @@ export function PageFrame({
     <section className={cn("flex w-full flex-col gap-4 p-5", className)} {...props}>
       <header>
         <h1 className="text-xl font-semibold">{title}</h1>
-        {subTitle && <p className="mt-1 text-sm opacity-60">{subTitle}</p>}
+        {subTitle && <p className="mt-1 text-sm opacity-70">{subTitle}</p>}
       </header>
       {children}
     </section>

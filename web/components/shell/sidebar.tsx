@@ -3,7 +3,7 @@
 import * as Tooltip from "@radix-ui/react-tooltip";
 import { AppLink as Link } from "@/components/ui/app-link";
 import { usePathname } from "next/navigation";
-import { getLang } from "@/locales";
+import Locale, { getLang } from "@/locales";
 import { buildSettings } from "@/lib/build-settings";
 import { activeNavHref, downloadEntries, NAV_ENTRIES, type DownloadEntry, type NavEntry } from "@/lib/navigation";
 import { isApplePlatform } from "@/lib/platform";
@@ -70,7 +70,7 @@ function DownloadItem({ entry, collapsed }: { entry: DownloadEntry; collapsed: b
           {content}
         </a>
       ) : (
-        <span title={entry.description} aria-label={label} className={cn(className, "cursor-default opacity-60")}>
+        <span title={entry.description} aria-label={label} className={cn(className, "cursor-default opacity-70")}>
           {content}
         </span>
       )}
@@ -87,7 +87,7 @@ export function Sidebar({ collapsed }: { collapsed: boolean }) {
   const downloads = downloadEntries(buildSettings.objectStoreUrl, isApplePlatform());
   return (
     <Tooltip.Provider delayDuration={200}>
-      <nav aria-label="main" data-testid="navigation" data-collapsed={collapsed || undefined} className="flex h-full flex-col gap-1 overflow-y-auto overflow-x-hidden p-2">
+      <nav aria-label={Locale.A11y.MainNav} data-testid="navigation" data-collapsed={collapsed || undefined} className="flex h-full flex-col gap-1 overflow-y-auto overflow-x-hidden p-2">
         {NAV_ENTRIES.map((entry) => (
           <NavItem key={entry.href} entry={entry} active={entry.href === active} collapsed={collapsed} />
         ))}
@@ -100,7 +100,7 @@ export function Sidebar({ collapsed }: { collapsed: boolean }) {
             href={buildSettings.icpUrl || undefined}
             target="_blank"
             rel="noreferrer"
-            className="mt-auto hidden truncate px-3 pt-2 text-center text-[11px] opacity-50 hover:opacity-80 sm:block"
+            className="mt-auto hidden truncate px-3 pt-2 text-center text-[11px] opacity-70 hover:opacity-80 sm:block"
           >
             {buildSettings.icpNumber}
           </a>

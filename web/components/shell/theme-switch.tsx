@@ -37,7 +37,7 @@ export function ThemeSwitch() {
           className="relative flex size-9 cursor-pointer items-center justify-center rounded-[10px] hover:bg-hover"
         >
           {resolvedTheme === "dark" ? <Moon size={18} /> : <Sun size={18} />}
-          <span className="sr-only">Toggle theme</span>
+          <span className="sr-only">{Locale.A11y.Theme}</span>
         </button>
       </DropdownMenu.Trigger>
       <DropdownMenu.Portal>

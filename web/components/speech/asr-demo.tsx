@@ -26,7 +26,7 @@ export function AsrDemo() {
         />
         <IconButton bordered text={Locale.Voice.AsrDemo.End} onClick={() => recognizer.current?.stopSpeechRecognition()} />
       </div>
-      <p aria-live="polite" data-testid="asr-result" aria-label={Locale.Voice.AsrDemo.Result}>
+      <p role="status" aria-live="polite" data-testid="asr-result" aria-label={Locale.Voice.AsrDemo.Result}>
         {sentence}
       </p>
     </PageFrame>

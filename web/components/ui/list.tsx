@@ -38,7 +38,7 @@ export function ListItem({ title, subTitle, icon, children, vertical, className,
         {icon && <div className="flex shrink-0 items-center">{icon}</div>}
         <div className="min-w-0">
           <div className="text-sm">{title}</div>
-          {subTitle && <div className="mt-0.5 text-xs opacity-60">{subTitle}</div>}
+          {subTitle && <div className="mt-0.5 text-xs opacity-70">{subTitle}</div>}
         </div>
       </div>
       {children !== undefined && <div className="flex shrink-0 items-center gap-2">{children}</div>}

@@ -28,6 +28,9 @@ export interface ModalProps {
 export function Modal({ title, children, actions, footer, defaultMax = false, onClose, className }: ModalProps) {
   const [maximised, setMaximised] = useState(defaultMax);
   const contentRef = useRef<HTMLDivElement>(null);
+  // Modals open from code, not from a dialog trigger, so the dialog does not know where the
+  // focus was; it goes back to the control that opened it.
+  const [opener] = useState(() => (typeof document !== "undefined" && document.activeElement instanceof HTMLElement ? document.activeElement : null));
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose?.()}>
       <Dialog.Portal>
@@ -44,6 +47,12 @@ export function Modal({ title, children, actions, footer, defaultMax = false, on
               preferred.focus();
             }
           }}
+          onCloseAutoFocus={(event) => {
+            if (opener?.isConnected) {
+              event.preventDefault();
+              opener.focus();
+            }
+          }}
           className={cn(
             "fixed left-1/2 top-1/2 z-[10000] flex -translate-x-1/2 -translate-y-1/2 flex-col overflow-hidden rounded-[12px] bg-app-white text-app-black shadow-[var(--shadow)] outline-none",
             maximised ? "h-[95vh] w-[95vw]" : "max-h-[90vh] w-[80vw] max-w-[720px]",
@@ -55,7 +64,7 @@ export function Modal({ title, children, actions, footer, defaultMax = false, on
             <div className="flex items-center gap-2">
               <button
                 type="button"
-                aria-label={maximised ? "restore" : "maximise"}
+                aria-label={maximised ? Locale.A11y.Restore : Locale.A11y.Maximise}
                 className="cursor-pointer rounded p-1 hover:bg-hover"
                 onClick={() => setMaximised((m) => !m)}
               >

@@ -133,10 +133,23 @@ describe("showModal", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
+  it("gives the focus back to the control that opened it when closed with Escape", async () => {
+    const opener = document.createElement("button");
+    document.body.append(opener);
+    opener.focus();
+    await flush(() => showModal({ title: "Details", children: "body" }));
+    expect(screen.getByRole("dialog").contains(document.activeElement)).toBe(true);
+    await flush(() => fireEvent.keyDown(document.activeElement!, { key: "Escape" }));
+    // The dialog hands the focus back a task after it is removed.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.activeElement).toBe(opener);
+  });
+
   it("toggles between maximised and normal size", async () => {
     await flush(() => showModal({ title: "Details", defaultMax: true }));
     expect(screen.getByRole("dialog").className).toContain("95vw");
-    await flush(() => fireEvent.click(screen.getByRole("button", { name: "restore" })));
+    await flush(() => fireEvent.click(screen.getByRole("button", { name: Locale.A11y.Restore })));
     expect(screen.getByRole("dialog").className).not.toContain("95vw");
   });
 });

@@ -36,7 +36,7 @@ export async function waitForStored(page, key, check, description) {
 }
 
 export function themeButton(page) {
-  return page.getByTestId("settings-theme").getByRole("button", { name: "Toggle theme" });
+  return page.getByTestId("settings-theme").getByRole("button", { name: "切换主题" });
 }
 
 export async function chooseSettingsTheme(page, label) {

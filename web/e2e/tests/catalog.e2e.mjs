@@ -122,7 +122,7 @@ test("a card's name leads to the agent's detail page with its sections", async (
   // The title comes with the route's metadata, which can land a moment after the content.
   await page.waitForFunction((title) => document.title === title, "充当英英词典(附中文解释) - 学习助理");
 
-  const crumbs = detail.getByRole("navigation", { name: "breadcrumb" });
+  const crumbs = detail.getByRole("navigation", { name: "当前位置" });
   assert.deepEqual((await crumbs.innerText()).split("\n").map((s) => s.trim()).filter(Boolean), ["智能助理", "学习助理", dictionary.name]);
   assert.equal(await crumbs.getByRole("link", { name: "学习助理" }).getAttribute("href"), "/agent/study");
 

@@ -87,7 +87,7 @@ test("font size 18 changes the chat message text at once, without a reload", asy
   // A mark on the window survives client-side navigation only, not a reload.
   await page.evaluate(() => (window.__settingsMark = true));
 
-  await page.getByTestId("header").getByRole("link", { name: "settings" }).click();
+  await page.getByTestId("header").getByRole("link", { name: "设置" }).click();
   await page.getByTestId("settings-font-size").selectOption("18");
   await page.goBack();
   await body.waitFor();

@@ -85,19 +85,21 @@ function PromptPanel({
       )}
       {open && (
         <div className="flex flex-col gap-2 p-3">
-          <div className="flex items-center gap-1" role="tablist">
-            {(["tags", "text"] as const).map((t) => (
-              <button
-                key={t}
-                type="button"
-                role="tab"
-                aria-selected={tab === t}
-                onClick={() => setTab(t)}
-                className={cn("cursor-pointer rounded-md px-2.5 py-1 text-xs hover:bg-hover", tab === t && "bg-second font-medium text-primary")}
-              >
-                {t === "tags" ? Locale.Painting.Prompt.Tags : Locale.Painting.Prompt.Text}
-              </button>
-            ))}
+          <div className="flex items-center gap-1">
+            <div className="flex items-center gap-1" role="tablist">
+              {(["tags", "text"] as const).map((t) => (
+                <button
+                  key={t}
+                  type="button"
+                  role="tab"
+                  aria-selected={tab === t}
+                  onClick={() => setTab(t)}
+                  className={cn("cursor-pointer rounded-md px-2.5 py-1 text-xs hover:bg-hover", tab === t && "bg-second font-medium text-primary")}
+                >
+                  {t === "tags" ? Locale.Painting.Prompt.Tags : Locale.Painting.Prompt.Text}
+                </button>
+              ))}
+            </div>
             {positive && (
               <button
                 type="button"

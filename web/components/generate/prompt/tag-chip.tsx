@@ -30,7 +30,7 @@ export function TagChip({
           align="start"
           className="z-[10001] max-h-[50vh] min-w-40 overflow-y-auto rounded-[10px] border border-black/10 bg-app-white p-1 text-sm text-app-black shadow-[var(--card-shadow)] dark:border-white/20"
         >
-          <Menu.Label className="px-2 py-1 text-xs opacity-60">{`${tag.category} > ${tag.subCategory}`}</Menu.Label>
+          <Menu.Label className="px-2 py-1 text-xs opacity-70">{`${tag.category} > ${tag.subCategory}`}</Menu.Label>
           {tagsOfSubCategory(entries, tag).map((option) => (
             <Menu.Item
               key={option.key}

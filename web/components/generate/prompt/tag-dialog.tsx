@@ -69,7 +69,7 @@ export function TagDialog({ content, onDone, onClose }: { content: PaintingConte
         />
         {matches ? (
           <div className="flex flex-wrap gap-1.5" data-testid="tag-matches">
-            {matches.length === 0 && <span className="text-sm opacity-60">{Locale.Painting.Prompt.NoMatch}</span>}
+            {matches.length === 0 && <span className="text-sm opacity-70">{Locale.Painting.Prompt.NoMatch}</span>}
             {matches.map((tag) => (
               <TagButton key={`${tag.category}/${tag.subCategory}/${tag.key}`} tag={tag} on={isSelected(selected, tag)} onClick={() => clickChip(tag)} />
             ))}
