@@ -2,7 +2,7 @@
 # Checks, before any suite starts, that every outside command and data file the build and the
 # suites call is on this machine, and names the Debian package to add to scripts/apt-packages.txt
 # when one is missing. A missing tool then stops the run in a second instead of failing a suite
-# half an hour later. One line a need: "command-or-absolute-path package".
+# half an hour later. One line a need: "command-or-absolute-path package" (a path may hold a *).
 set -uo pipefail
 
 NEEDS=(
@@ -40,7 +40,7 @@ NEEDS=(
   "appstreamcli appstream"
   # fuzzing of the services
   "clang++ clang"
-  "/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev"
+  "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev"
 )
 
 # What every new machine of ours brings before set-up runs; everything else must be listed.
@@ -57,7 +57,7 @@ for need in "${NEEDS[@]}"; do
     continue
   fi
   case "$what" in
-    /*) [ -e "$what" ] && continue ;;
+    /*) compgen -G "$what" >/dev/null && continue ;;
     *) command -v "$what" >/dev/null 2>&1 && continue ;;
   esac
   echo "missing: $what (Debian package $package is listed but not installed: run scripts/setup.sh)" >&2
