@@ -8,9 +8,10 @@
 
 #include "chat/context.hpp"
 #include "core/json_input.hpp"
+#include "core/object_signer.hpp"
+#include "core/signing_key.hpp"
 #include "core/text_rules.hpp"
 #include "core/tokens.hpp"
-#include "core/signing_key.hpp"
 #include "storage/share_store.hpp"
 
 namespace quorvel::services {
