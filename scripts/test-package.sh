@@ -32,6 +32,8 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
   WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1 timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
   bash -c "cd \$HOME && ($exec_line &) && xdotool search --sync --name '^Quorvel\$' >/dev/null &&
+           for i in \$(seq 40); do curl -sf http://127.0.0.1:8170/quorvel/public/agents >/dev/null && break; sleep 0.5; done &&
+           curl -sf http://127.0.0.1:8170/quorvel/public/agents >/dev/null && echo 'the installed services answer' &&
            sleep 3 && kill -TERM \$(xdotool search --name '^Quorvel\$' getwindowpid) && sleep 3"
 test -f "$home/.config/com.mirvane.assistant/.window-state" || { echo "no window state written"; exit 1; }
 test -d "$home/.local/share/com.mirvane.assistant" || { echo "no webview data folder"; exit 1; }

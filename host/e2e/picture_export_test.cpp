@@ -103,8 +103,8 @@ TEST(picture_export_in_the_window, writes_the_card_as_a_png_through_the_save_dia
   Session s(test_name());
   s.launch();
   s.eval(kSeedConversation);
-  s.wait_for("return !!document.querySelector('nav[aria-label=main] a[href=\"/chat\"]') && !!window.__QUORVEL__", 60s);
-  s.click("nav[aria-label=main] a[href='/chat']");
+  s.wait_for("return !!document.querySelector('nav[data-testid=navigation] a[href=\"/chat\"]') && !!window.__QUORVEL__", 60s);
+  s.click("nav[data-testid=navigation] a[href='/chat']");
   s.wait_for_path("/chat");
   s.wait_for("return [...document.querySelectorAll('[data-testid=\"chat-message\"]')].some(m => m.innerText.includes('squares'))",
              60s);

@@ -50,7 +50,7 @@ TEST(product_in_the_window, renders_the_catalog_and_moves_between_routes_through
 TEST(product_in_the_window, streams_a_chat_reply_that_survives_a_restart) {
   Session s(test_name());
   s.launch();
-  s.click("nav[aria-label=main] a[href='/chat']");
+  s.click("nav[data-testid=navigation] a[href='/chat']");
   s.wait_for_path("/chat");
   s.wait_for("return !!document.querySelector('[data-testid=\"chat-input\"]')");
   // Record every text the reply shows on its way, to see it arrive in pieces.
@@ -100,7 +100,7 @@ TEST(product_in_the_window, streams_a_chat_reply_that_survives_a_restart) {
     const auto t = text.get<std::string>();
     return t != "Hello from the real window" && t.size() > 20;
   })) << stored.dump();
-  s.click("nav[aria-label=main] a[href='/chat']");
+  s.click("nav[data-testid=navigation] a[href='/chat']");
   s.wait_for_path("/chat");
   s.wait_for("return [...document.querySelectorAll('[data-testid=\"chat-message\"]')]"
              ".some(m => m.innerText.includes('Hello from the real window'))");
@@ -110,9 +110,9 @@ TEST(product_in_the_window, streams_a_chat_reply_that_survives_a_restart) {
 TEST(product_in_the_window, hands_a_blank_target_link_to_the_system_and_stays) {
   Session s(test_name());
   s.launch();
-  s.wait_for("return !!document.querySelector('nav[aria-label=main] a[target=_blank]')");
-  const std::string href = s.eval("return document.querySelector('nav[aria-label=main] a[target=_blank]').href");
-  s.click("nav[aria-label=main] a[target=_blank]");
+  s.wait_for("return !!document.querySelector('nav[data-testid=navigation] a[target=_blank]')");
+  const std::string href = s.eval("return document.querySelector('nav[data-testid=navigation] a[target=_blank]').href");
+  s.click("nav[data-testid=navigation] a[target=_blank]");
   for (int i = 0; i < 100 && s.opened_urls().empty(); ++i) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(s.opened_urls(), std::vector<std::string>{href});
   EXPECT_EQ(s.eval("return location.href"), "quorvel://localhost/index.html");

@@ -79,7 +79,7 @@ std::string page(const std::string& body) { return std::string(kPage) + body; }
 
 // Opens the chat and sends `text`; returns once the reply has finished streaming.
 void send_and_wait_for_reply(Session& s, const std::string& text) {
-  s.click("nav[aria-label=main] a[href='/chat']");
+  s.click("nav[data-testid=navigation] a[href='/chat']");
   s.wait_for_path("/chat");
   s.wait_for("return !!document.querySelector('[data-testid=\"chat-input\"]')", 60s);
   s.eval(page("window.__e2eFinished = watchReply(" + json(text).dump() + ")"));
@@ -99,7 +99,7 @@ void expect_finished_reply(const json& reply, const std::string& about) {
 
 // After a start: the chat ends with the question `asked` and a finished reply about it.
 void expect_shown_reply(Session& s, const std::string& asked, const std::string& about) {
-  s.click("nav[aria-label=main] a[href='/chat']");
+  s.click("nav[data-testid=navigation] a[href='/chat']");
   s.wait_for_path("/chat");
   // Message texts are drawn once the renderer has loaded.
   const json last = s.wait_for(page("const all = drawn(); const last = all.at(-1);"
@@ -143,7 +143,7 @@ TEST(messages_in_the_window, keep_two_thousand_long_messages_across_restarts) {
 
   // The app reads the history at its next start and shows its end.
   s.restart();
-  s.click("nav[aria-label=main] a[href='/chat']");
+  s.click("nav[data-testid=navigation] a[href='/chat']");
   s.wait_for_path("/chat");
   s.wait_for(page("const last = drawn().at(-1); return !!last && last.innerText.includes('第" +
                   std::to_string(kSeeded - 1) + "条')"),
@@ -185,7 +185,7 @@ TEST(messages_in_the_window, keep_two_thousand_long_messages_across_restarts) {
 TEST(messages_in_the_window, keep_a_reply_that_finished_just_before_the_host_was_killed) {
   Session s(test_name());
   s.launch();
-  s.click("nav[aria-label=main] a[href='/chat']");
+  s.click("nav[data-testid=navigation] a[href='/chat']");
   s.wait_for_path("/chat");
   s.wait_for("return !!document.querySelector('[data-testid=\"chat-input\"]')", 60s);
   s.eval(page("window.__e2eFinished = watchReply('Keep this answer')"));

@@ -68,7 +68,7 @@ std::vector<Heard> heard_by_gateway() {
 TEST(dictation_in_the_window, holding_the_button_streams_the_microphone_to_the_gateway_and_keeps_the_chat_usable) {
   Session s(test_name());
   s.launch({{"QUORVEL_TEST_MOCK_CAPTURE", "1"}});
-  s.click("nav[aria-label=main] a[href='/chat']");
+  s.click("nav[data-testid=navigation] a[href='/chat']");
   s.wait_for_path("/chat");
   s.click("[data-testid='chat-input']");
   s.type("typed before speaking");

@@ -1,5 +1,11 @@
 // Bad input on every JSON path: a clear status and envelope, the process keeps serving, and
 // nothing stored is damaged.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 
 #include "support/test_services.hpp"
@@ -8,6 +14,24 @@ namespace quorvel::services::testing {
 namespace {
 
 class GuardsTest : public ServicesTest {};
+
+// The status of the answer to `request`, written whole in one go on a fresh connection; 0 when
+// none came.
+int raw_status(int port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int status = 0;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+    char answer[64] = {};
+    if (::recv(fd, answer, sizeof answer - 1, MSG_WAITALL) > 12) status = std::atoi(answer + 9);  // "HTTP/1.1 411"
+  }
+  ::close(fd);
+  return status;
+}
 
 TEST_F(GuardsTest, bad_bodies_get_a_clear_error_and_leave_stored_data_intact) {
   const auto token = services_.sign_up("alice");
@@ -110,16 +134,15 @@ TEST(BodyLimitTest, a_body_over_the_limit_is_refused_however_it_is_sent) {
 
   auto plain = services.chat();
   const auto whole = plain.Post(path, auth, body, "application/json");
-  auto chunked_client = services.chat();
-  const auto chunked = chunked_client.Post(
-      path, auth,
-      [&](std::size_t offset, httplib::DataSink& sink) {
-        const auto piece = std::min<std::size_t>(16 * 1024, body.size() - offset);
-        sink.write(body.data() + offset, piece);
-        if (offset + piece == body.size()) sink.done();
-        return true;
-      },
-      "application/json");
+  // A chunked body is refused whatever its size, before it is read. It goes out in one write
+  // with its headers, so it has all arrived when the refusal closes the connection: a client
+  // still writing then gets a reset instead of the answer.
+  const auto chunked_status = raw_status(
+      services.services().chat_port(),
+      "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Access-Token: " + token +
+          "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+          "14\r\n{\"question\":\"small\"}\r\n0\r\n\r\n");
+  EXPECT_EQ(chunked_status, 411);
   auto gzip_client = services.chat();
   gzip_client.set_compress(true);  // a megabyte of 'x' travels as about a kilobyte
   const auto compressed = gzip_client.Post(path, auth, body, "application/json");
@@ -130,7 +153,7 @@ TEST(BodyLimitTest, a_body_over_the_limit_is_refused_however_it_is_sent) {
     const char* how;
     const httplib::Result& answer;
     int status;
-  } cases[] = {{"whole", whole, 413}, {"chunked", chunked, 411}, {"gzip", compressed, 415}};
+  } cases[] = {{"whole", whole, 413}, {"gzip", compressed, 415}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     expect_error(c.answer, c.status);

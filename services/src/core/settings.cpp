@@ -112,7 +112,10 @@ Result<Settings> settings_from(const Environment& env) {
     return bad("QUORVEL_DATABASE_URL", "must start with postgresql:// (unset means the SQLite file in the data folder)");
   }
   s.ui_dir = text_setting(env, "QUORVEL_UI_DIR", repo + "/out");
-  s.seed_dir = text_setting(env, "QUORVEL_SEED_DIR", repo + "/services/seed/object-store");
+  // Run in place, the seeds are the repository's; installed, they sit under the prefix's share
+  // folder (/usr/lib/quorvel/quorvel-services -> /usr/share/quorvel/seed).
+  const auto seeds = fs::exists(repo + "/services/seed") ? repo + "/services/seed" : repo + "/share/quorvel/seed";
+  s.seed_dir = text_setting(env, "QUORVEL_SEED_DIR", seeds + "/object-store");
   s.public_url = text_setting(env, "QUORVEL_PUBLIC_URL", "");
   while (!s.public_url.empty() && s.public_url.back() == '/') s.public_url.pop_back();
   s.upstream_url = text_setting(env, "QUORVEL_UPSTREAM_URL", "");
@@ -140,9 +143,9 @@ Result<Settings> settings_from(const Environment& env) {
     if (!parse_host(host)) return bad("QUORVEL_ALLOWED_HOSTS", "must be host names, each with an optional :port");
   }
   s.catalog_file = text_setting(env, "QUORVEL_CATALOG_FILE", "");
-  s.knowledge_seed_dir = text_setting(env, "QUORVEL_KNOWLEDGE_SEED_DIR", repo + "/services/seed/knowledge");
+  s.knowledge_seed_dir = text_setting(env, "QUORVEL_KNOWLEDGE_SEED_DIR", seeds + "/knowledge");
   s.admin_users = split(text_setting(env, "QUORVEL_ADMIN_USERS", ""), ',');
-  s.gallery_file = text_setting(env, "QUORVEL_GALLERY_FILE", repo + "/services/seed/gallery.json");
+  s.gallery_file = text_setting(env, "QUORVEL_GALLERY_FILE", seeds + "/gallery.json");
   s.inpaint_upstream_url = text_setting(env, "QUORVEL_INPAINT_UPSTREAM_URL", "");
   while (!s.inpaint_upstream_url.empty() && s.inpaint_upstream_url.back() == '/') s.inpaint_upstream_url.pop_back();
   if (!s.inpaint_upstream_url.empty() && s.inpaint_upstream_url.rfind("http://", 0) != 0 &&
