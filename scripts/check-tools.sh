@@ -30,9 +30,6 @@ NEEDS=(
   "minisign minisign"
   "gs ghostscript"
   "curl curl"
-  # several chat-service instances on PostgreSQL behind nginx
-  "/usr/lib/postgresql/15/bin/initdb postgresql-15"
-  "/usr/sbin/nginx nginx"
   # the desktop package suite
   "cpack cmake"
   "dpkg-deb dpkg"

@@ -164,7 +164,7 @@ Result<std::unique_ptr<Services>> Services::start(Settings settings, Clock clock
   std::error_code ec;
   fs::create_directories(cfg.data_dir, ec);
   if (ec) return Error{ErrorKind::Internal, "cannot create the data folder " + cfg.data_dir + ": " + ec.message()};
-  auto db = Database::open_configured(cfg.database_url, (fs::path(cfg.data_dir) / "services.sqlite3").string());
+  auto db = Database::open((fs::path(cfg.data_dir) / "services.sqlite3").string());
   if (!db) return db.error();
   s->db.emplace(std::move(db.value()));
   if (auto migrated = migrate(*s->db); !migrated) return migrated.error();

@@ -106,11 +106,6 @@ Result<Settings> settings_from(const Environment& env) {
   }
   const auto repo = repository_dir();
   s.data_dir = text_setting(env, "QUORVEL_DATA_DIR", default_data_dir(env));
-  s.database_url = text_setting(env, "QUORVEL_DATABASE_URL", "");
-  if (!s.database_url.empty() && s.database_url.rfind("postgresql://", 0) != 0 &&
-      s.database_url.rfind("postgres://", 0) != 0) {
-    return bad("QUORVEL_DATABASE_URL", "must start with postgresql:// (unset means the SQLite file in the data folder)");
-  }
   s.ui_dir = text_setting(env, "QUORVEL_UI_DIR", repo + "/out");
   // Run in place, the seeds are the repository's; installed, they sit under the prefix's share
   // folder (/usr/lib/quorvel/quorvel-services -> /usr/share/quorvel/seed).
@@ -195,30 +190,6 @@ Result<Settings> settings_from(const Environment& env) {
   return s;
 }
 
-std::string redact_database_url(const std::string& url) {
-  // scheme://user:password@host/...: the password is what lies between the first ':' after
-  // the scheme and the last '@' before the path.
-  const auto scheme = url.find("://");
-  if (scheme != std::string::npos) {
-    const auto start = scheme + 3;
-    const auto path = url.find('/', start);
-    const auto at = url.rfind('@', path == std::string::npos ? std::string::npos : path);
-    if (at != std::string::npos && at > start) {
-      const auto colon = url.find(':', start);
-      if (colon != std::string::npos && colon < at) return url.substr(0, colon + 1) + "***" + url.substr(at);
-    }
-  }
-  // key=value form, and "password=" given as a URL parameter.
-  std::string out = url;
-  for (std::size_t at = out.find("password="); at != std::string::npos; at = out.find("password=", at + 1)) {
-    const auto value = at + 9;
-    auto end = out.find_first_of(" &", value);
-    if (end == std::string::npos) end = out.size();
-    out.replace(value, end - value, "***");
-  }
-  return out;
-}
-
 std::vector<std::string> describe(const Settings& s) {
   std::string models;
   for (const auto& [from, to] : s.upstream_models) models += (models.empty() ? "" : ",") + from + "=" + to;
@@ -236,8 +207,6 @@ std::vector<std::string> describe(const Settings& s) {
       "QUORVEL_PREDICTION_PORT = " + std::to_string(s.prediction_port),
       "QUORVEL_INPAINT_PORT = " + std::to_string(s.inpaint_port),
       "QUORVEL_DATA_DIR = " + s.data_dir,
-      "QUORVEL_DATABASE_URL = " +
-          (s.database_url.empty() ? std::string("(none: SQLite in the data folder)") : redact_database_url(s.database_url)),
       "QUORVEL_UI_DIR = " + s.ui_dir,
       "QUORVEL_SEED_DIR = " + s.seed_dir,
       "QUORVEL_PUBLIC_URL = " + (s.public_url.empty() ? std::string("(the object store's own address)") : s.public_url),

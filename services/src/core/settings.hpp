@@ -24,9 +24,6 @@ struct Settings {
   int prediction_port = 9090;
   int inpaint_port = 8173;
   std::string data_dir;
-  // PostgreSQL shared by several instances ("postgresql://…"); empty means the SQLite file in
-  // the data folder.
-  std::string database_url;
   std::string ui_dir;
   std::string seed_dir;
   // Origin of the object store as the front end reaches it, for pre-signed URLs; empty means
@@ -88,9 +85,6 @@ Environment process_environment();
 
 // Settings from the given environment; an Error names the variable with a bad value.
 Result<Settings> settings_from(const Environment& env);
-
-// The URL with any password replaced by "***", for logs and the start-up banner.
-std::string redact_database_url(const std::string& url);
 
 // "name = value" lines for the start-up banner; the upstream key shows only as set or not.
 std::vector<std::string> describe(const Settings& settings);

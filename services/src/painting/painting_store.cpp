@@ -99,7 +99,7 @@ Status PaintingStore::save_group(const Owner& owner, const std::string& group_id
 Result<nlohmann::ordered_json> PaintingStore::history(const Owner& owner, std::int64_t limit, std::int64_t page) {
   auto lock = db_.lock();
   auto groups = db_.prepare(
-      "SELECT group_id FROM paintings WHERE owner_id IS NOT DISTINCT FROM ?1 GROUP BY group_id ORDER BY MAX(seq) DESC "
+      "SELECT group_id FROM paintings WHERE owner_id IS ?1 GROUP BY group_id ORDER BY MAX(seq) DESC "
       "LIMIT ?2 OFFSET ?3");
   if (!groups) return groups.error();
   bind_owner(groups.value(), 1, owner);
@@ -113,7 +113,7 @@ Result<nlohmann::ordered_json> PaintingStore::history(const Owner& owner, std::i
   }
   for (auto& group : answer) {
     auto images = db_.prepare(
-        "SELECT id, path, created_at, settings FROM paintings WHERE owner_id IS NOT DISTINCT FROM ?1 AND group_id = ?2 ORDER BY seq");
+        "SELECT id, path, created_at, settings FROM paintings WHERE owner_id IS ?1 AND group_id = ?2 ORDER BY seq");
     if (!images) return images.error();
     bind_owner(images.value(), 1, owner);
     images.value().bind(2, group["id"].get<std::string>());
@@ -138,7 +138,7 @@ Result<std::int64_t> PaintingStore::remove(const Owner& owner, const std::vector
     auto lock = db_.lock();
     auto removed = in_transaction(db_, [&]() -> Status {
       for (const auto& id : ids) {
-        auto remove = db_.prepare("DELETE FROM paintings WHERE id = ?1 AND owner_id IS NOT DISTINCT FROM ?2 RETURNING path");
+        auto remove = db_.prepare("DELETE FROM paintings WHERE id = ?1 AND owner_id IS ?2 RETURNING path");
         if (!remove) return remove.error();
         remove.value().bind(1, id);
         bind_owner(remove.value(), 2, owner);

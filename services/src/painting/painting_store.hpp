@@ -13,7 +13,7 @@
 
 #include "core/result.hpp"
 #include "objects/object_store.hpp"
-#include "storage/database.hpp"
+#include "storage/sqlite.hpp"
 
 namespace quorvel::services {
 

@@ -6,7 +6,7 @@ Status ObjectGrants::grant(const std::string& path, std::int64_t user, std::int6
   auto lock = db_.lock();
   auto insert = db_.prepare(
       "INSERT INTO objects (path, owner_id, granted_at) VALUES (?1, ?2, ?3) "
-      "ON CONFLICT(path) DO UPDATE SET granted_at = excluded.granted_at WHERE objects.owner_id = excluded.owner_id "
+      "ON CONFLICT(path) DO UPDATE SET granted_at = excluded.granted_at WHERE owner_id = excluded.owner_id "
       "RETURNING owner_id");
   if (!insert) return insert.error();
   insert.value().bind(1, path).bind(2, user).bind(3, now);

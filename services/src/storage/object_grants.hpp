@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "storage/database.hpp"
+#include "storage/sqlite.hpp"
 
 namespace quorvel::services {
 

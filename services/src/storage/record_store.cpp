@@ -1,7 +1,5 @@
 #include "storage/record_store.hpp"
 
-#include <cstdint>
-
 namespace quorvel::services {
 
 Result<std::vector<std::string>> RecordStore::bodies(Statement& query) {
@@ -24,11 +22,11 @@ Result<bool> RecordStore::delete_one(const char* sql, std::int64_t user, const s
 
 Status RecordStore::save_session(std::int64_t user, const std::string& id, const std::string& body, std::int64_t now_ms) {
   auto lock = db_.lock();
-  // Strictly increasing per user, so two saves in the same millisecond still list in order.
-  auto upsert = db_.prepare(std::string("INSERT INTO sessions (user_id, id, body, updated_at) VALUES (?1, ?2, ?3, ") +
-                            (db_.is_postgres() ? "GREATEST" : "MAX") +
-                            "(?4, (SELECT COALESCE(MAX(updated_at), 0) + 1 FROM sessions WHERE user_id = ?1))) "
-                            "ON CONFLICT(user_id, id) DO UPDATE SET body = excluded.body, updated_at = excluded.updated_at");
+  auto upsert = db_.prepare(
+      // Strictly increasing per user, so two saves in the same millisecond still list in order.
+      "INSERT INTO sessions (user_id, id, body, updated_at) "
+      "VALUES (?1, ?2, ?3, MAX(?4, (SELECT COALESCE(MAX(updated_at), 0) + 1 FROM sessions WHERE user_id = ?1))) "
+      "ON CONFLICT(user_id, id) DO UPDATE SET body = excluded.body, updated_at = excluded.updated_at");
   if (!upsert) return upsert.error();
   upsert.value().bind(1, user).bind(2, id).bind(3, body).bind(4, now_ms);
   return upsert.value().run();
@@ -36,8 +34,7 @@ Status RecordStore::save_session(std::int64_t user, const std::string& id, const
 
 Result<std::vector<std::string>> RecordStore::sessions(std::int64_t user) {
   auto lock = db_.lock();
-  auto query = db_.prepare(std::string("SELECT body FROM sessions WHERE user_id = ?1 ORDER BY updated_at DESC, ") +
-                           db_.insertion_order() + " DESC");
+  auto query = db_.prepare("SELECT body FROM sessions WHERE user_id = ?1 ORDER BY updated_at DESC, rowid DESC");
   if (!query) return query.error();
   query.value().bind(1, user);
   return bodies(query.value());
@@ -75,8 +72,7 @@ Result<std::vector<std::string>> RecordStore::messages(std::int64_t user, const 
   auto query = db_.prepare(
       "SELECT body FROM messages WHERE user_id = ?1 AND session_id = ?2 ORDER BY seq LIMIT ?3 OFFSET ?4");
   if (!query) return query.error();
-  // "All" as the largest limit: SQLite reads a negative one so, PostgreSQL refuses it.
-  query.value().bind(1, user).bind(2, session_id).bind(3, limit < 0 ? INT64_MAX : limit).bind(4, offset);
+  query.value().bind(1, user).bind(2, session_id).bind(3, limit).bind(4, offset);
   return bodies(query.value());
 }
 

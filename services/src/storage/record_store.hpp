@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/database.hpp"
+#include "storage/sqlite.hpp"
 
 namespace quorvel::services {
 

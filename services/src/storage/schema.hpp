@@ -1,7 +1,7 @@
 // Creates or upgrades the tables of the services' database.
 #pragma once
 
-#include "storage/database.hpp"
+#include "storage/sqlite.hpp"
 
 namespace quorvel::services {
 

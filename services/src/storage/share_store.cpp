@@ -72,7 +72,7 @@ Status ShareStore::publish(const SharedConversation& conversation, const std::st
 Result<std::vector<SharedConversation>> ShareStore::newest(std::int64_t limit) {
   auto lock = db_.lock();
   auto query = db_.prepare(std::string("SELECT ") + kSummaryColumns +
-                           " FROM shares s ORDER BY s.created_at DESC, s." + db_.insertion_order() + " DESC LIMIT ?1");
+                           " FROM shares s ORDER BY s.created_at DESC, s.rowid DESC LIMIT ?1");
   if (!query) return query.error();
   query.value().bind(1, limit);
   return summaries(query.value());
@@ -114,7 +114,7 @@ Result<bool> ShareStore::remove(const std::string& id) {
 
 Result<std::int64_t> ShareStore::count_view(const std::string& id, const std::string& viewer) {
   auto lock = db_.lock();
-  auto insert = db_.prepare("INSERT INTO share_views (share_id, viewer) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
+  auto insert = db_.prepare("INSERT OR IGNORE INTO share_views (share_id, viewer) VALUES (?1, ?2)");
   if (!insert) return insert.error();
   insert.value().bind(1, id).bind(2, viewer);
   if (auto ran = insert.value().run(); !ran) return ran.error();
@@ -168,7 +168,7 @@ Result<bool> ShareStore::is_saved(const std::string& id, std::int64_t user) {
 
 Status ShareStore::set_saved(const std::string& id, std::int64_t user, bool saved, std::int64_t now_ms) {
   auto lock = db_.lock();
-  auto change = saved ? db_.prepare("INSERT INTO share_saves (share_id, user_id, saved_at) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING")
+  auto change = saved ? db_.prepare("INSERT OR IGNORE INTO share_saves (share_id, user_id, saved_at) VALUES (?1, ?2, ?3)")
                       : db_.prepare("DELETE FROM share_saves WHERE share_id = ?1 AND user_id = ?2");
   if (!change) return change.error();
   change.value().bind(1, id).bind(2, user);
@@ -180,7 +180,7 @@ Result<std::vector<SharedConversation>> ShareStore::saved_by(std::int64_t user) 
   auto lock = db_.lock();
   auto query = db_.prepare(std::string("SELECT ") + kSummaryColumns +
                            " FROM share_saves m JOIN shares s ON s.id = m.share_id WHERE m.user_id = ?1 "
-                           "ORDER BY m.saved_at DESC, m." + db_.insertion_order() + " DESC");
+                           "ORDER BY m.saved_at DESC, m.rowid DESC");
   if (!query) return query.error();
   query.value().bind(1, user);
   return summaries(query.value());

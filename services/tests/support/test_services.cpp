@@ -1,11 +1,7 @@
 #include "support/test_services.hpp"
 
-#include <libpq-fe.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 
 namespace quorvel::services::testing {
 
@@ -24,65 +20,8 @@ TempDir::~TempDir() {
 
 fs::path fixture(const std::string& relative) { return fs::path(QUORVEL_TEST_FIXTURES) / relative; }
 
-namespace {
-
-// Schemas made by this test process, dropped when it ends.
-class PostgresSchemas {
-public:
-  ~PostgresSchemas() {
-    if (names_.empty()) return;
-    PGconn* conn = PQconnectdb(base_url_.c_str());
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-    for (const auto& name : names_) PQclear(PQexec(conn, ("DROP SCHEMA IF EXISTS " + name + " CASCADE").c_str()));
-    PQfinish(conn);
-  }
-
-  std::string make(const std::string& base_url) {
-    base_url_ = base_url;
-    const auto name = "t" + std::to_string(::getpid()) + "_" + std::to_string(names_.size() + 1);
-    PGconn* conn = PQconnectdb(base_url.c_str());
-    if (PQstatus(conn) != CONNECTION_OK) {
-      const std::string why = PQerrorMessage(conn);
-      PQfinish(conn);
-      throw std::runtime_error("cannot reach the PostgreSQL test server (" + base_url + "): " + why);
-    }
-    PGresult* made = PQexec(conn, ("CREATE SCHEMA " + name).c_str());
-    const bool ok = PQresultStatus(made) == PGRES_COMMAND_OK;
-    const std::string why = PQerrorMessage(conn);
-    PQclear(made);
-    PQfinish(conn);
-    if (!ok) throw std::runtime_error("cannot make a schema on the PostgreSQL test server: " + why);
-    names_.push_back(name);
-    return name;
-  }
-
-private:
-  std::string base_url_;
-  std::vector<std::string> names_;
-};
-
-}  // namespace
-
-std::string postgres_test_url() {
-  const char* state = std::getenv("QUORVEL_TEST_POSTGRES");
-  if (state == nullptr || *state == '\0') return "";
-  std::ifstream in(state);
-  std::string socket_dir;
-  std::getline(in, socket_dir);
-  if (socket_dir.empty()) {
-    throw std::runtime_error(std::string("QUORVEL_TEST_POSTGRES names ") + state +
-                             ", which holds no socket folder: the PostgreSQL test server did not start "
-                             "(see the services_postgres_start test)");
-  }
-  const auto base = "postgresql:///quorvel_test?host=" + socket_dir + "&user=quorvel";
-  static PostgresSchemas schemas;
-  // Every table of the run lands in its own schema; pg_trgm stays in "public".
-  return base + "&options=-csearch_path%3D" + schemas.make(base) + "%2Cpublic";
-}
-
 Settings test_settings(const fs::path& data_dir) {
   Settings settings;
-  settings.database_url = postgres_test_url();
   settings.chat_port = 0;
   settings.object_store_port = 0;
   settings.speech.port = 0;

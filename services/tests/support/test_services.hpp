@@ -35,14 +35,8 @@ private:
 // Fixture files of this test suite (services/tests/fixtures).
 std::filesystem::path fixture(const std::string& relative);
 
-// A fresh, empty PostgreSQL schema of the test server when the suite runs against PostgreSQL
-// (QUORVEL_TEST_POSTGRES names the server's state file), as a database URL; empty otherwise.
-// Throws when the variable is set but the server cannot be reached: such a run never falls
-// back to SQLite unnoticed.
-std::string postgres_test_url();
-
 // Settings for a test run: ports 0, the given data folder, the fixture seed and UI folders,
-// the fixture catalog and a fast offline pace; PostgreSQL when the suite runs against it.
+// the fixture catalog and a fast offline pace.
 Settings test_settings(const std::filesystem::path& data_dir);
 
 struct StreamReply {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "chat/knowledge/extract.hpp"
-#include "storage/database.hpp"
+#include "storage/sqlite.hpp"
 
 namespace quorvel::services {
 

@@ -89,7 +89,7 @@ constexpr const char* kDocumentColumns = "seq, base_seq, id, path, body, status,
 
 }  // namespace
 
-std::vector<std::string> trigram_terms(const std::string& question, std::size_t max_terms) {
+std::string trigram_query(const std::string& question, std::size_t max_terms) {
   std::vector<std::string> terms;
   std::unordered_set<std::string> seen;
   auto add = [&](std::string term) {
@@ -104,12 +104,6 @@ std::vector<std::string> trigram_terms(const std::string& question, std::size_t 
     }
     for (std::size_t i = 0; i + 3 <= run.size() && terms.size() < max_terms; ++i) add(utf8_of(run.substr(i, 3)));
   }
-  if (terms.size() > max_terms) terms.resize(max_terms);
-  return terms;
-}
-
-std::string trigram_query(const std::string& question, std::size_t max_terms) {
-  const auto terms = trigram_terms(question, max_terms);
   std::string query;
   for (const auto& term : terms) {
     if (!query.empty()) query += " OR ";
@@ -132,7 +126,7 @@ Status KnowledgeStore::save_base(Owner owner, const std::string& id, const std::
     if (!found) return found.error();
     if (found.value()) return Error{ErrorKind::Forbidden, "built-in knowledge bases cannot be changed"};
   }
-  auto existing = db_.prepare("SELECT body FROM knowledge_bases WHERE user_id IS NOT DISTINCT FROM ?1 AND id = ?2");
+  auto existing = db_.prepare("SELECT body FROM knowledge_bases WHERE user_id IS ?1 AND id = ?2");
   if (!existing) return existing.error();
   bind_owner(existing.value(), 1, owner);
   existing.value().bind(2, id);
@@ -147,10 +141,9 @@ Status KnowledgeStore::save_base(Owner owner, const std::string& id, const std::
   body["id"] = id;
   body["builtin"] = !owner.has_value();
   if (!body.contains("name") || !body["name"].is_string()) body["name"] = "";
-  // SQLite keeps built-in bases unique by a partial index, PostgreSQL by one constraint whose
-  // NULL owners are equal; an upsert there must name it.
-  auto upsert = db_.prepare(std::string("INSERT INTO knowledge_bases (user_id, id, body) VALUES (?1, ?2, ?3) ON CONFLICT ") +
-                            (db_.is_postgres() ? "(user_id, id) " : "") + "DO UPDATE SET body = excluded.body");
+  auto upsert = db_.prepare(
+      "INSERT INTO knowledge_bases (user_id, id, body) VALUES (?1, ?2, ?3) "
+      "ON CONFLICT DO UPDATE SET body = excluded.body");
   if (!upsert) return upsert.error();
   bind_owner(upsert.value(), 1, owner);
   upsert.value().bind(2, id).bind(3, dump(body));
@@ -286,7 +279,7 @@ Result<bool> KnowledgeStore::delete_document(const BaseRef& base, const std::str
 
 Result<bool> KnowledgeStore::path_in_use(Owner owner, const std::string& path) {
   auto lock = db_.lock();
-  auto query = db_.prepare("SELECT 1 FROM knowledge_documents WHERE user_id IS NOT DISTINCT FROM ?1 AND path = ?2 LIMIT 1");
+  auto query = db_.prepare("SELECT 1 FROM knowledge_documents WHERE user_id IS ?1 AND path = ?2 LIMIT 1");
   if (!query) return query.error();
   bind_owner(query.value(), 1, owner);
   query.value().bind(2, path);
@@ -308,15 +301,6 @@ Status KnowledgeStore::replace_segments(const DocumentRef& document, const std::
   auto lock = db_.lock();
   int reported = -1;
   return in_transaction(db_, [&]() -> Status {
-    // Two instances indexing the same document (both seeding the built-in bases at start) take
-    // turns on its row; otherwise each would delete the old segments and both insert new ones.
-    // SQLite's write lock already makes them take turns.
-    if (db_.is_postgres()) {
-      auto claim = db_.prepare("SELECT 1 FROM knowledge_documents WHERE seq = ?1 FOR UPDATE");
-      if (!claim) return claim.error();
-      claim.value().bind(1, document.seq);
-      if (auto ran = claim.value().run(); !ran) return ran;
-    }
     auto clear = db_.prepare("DELETE FROM knowledge_segments WHERE document_seq = ?1");
     if (!clear) return clear.error();
     clear.value().bind(1, document.seq);
@@ -388,39 +372,6 @@ Status collect(Statement& query, std::vector<Candidate>& out) {
   }
 }
 
-// PostgreSQL's candidates: segments holding any of the question's trigram terms (the words of
-// three or more letters, the three-character windows of Chinese text), found through the
-// trigram index, best first by how many of the terms they hold; on a tie the shorter segment
-// first, as BM25 ranks them on SQLite.
-Status postgres_candidates(Database& db, std::int64_t base_seq, const std::string& question, int limit,
-                           std::vector<Candidate>& out) {
-  const auto terms = trigram_terms(question);
-  if (terms.empty()) return done();
-  std::string any;
-  std::string held;
-  for (std::size_t i = 0; i < terms.size(); ++i) {
-    const auto parameter = "?" + std::to_string(i + 3);
-    any += (i ? " OR " : "") + std::string("s.content ILIKE ") + parameter;
-    held += (i ? " + " : "") + std::string("(s.content ILIKE ") + parameter + ")::int";
-  }
-  auto query = db.prepare(
-      "SELECT s.id, d.body, s.position, s.content FROM knowledge_segments s "
-      "JOIN knowledge_documents d ON d.seq = s.document_seq WHERE s.base_seq = ?1 AND (" + any + ") ORDER BY " +
-      held + " DESC, length(s.content), s.id LIMIT ?2");
-  if (!query) return query.error();
-  query.value().bind(1, base_seq).bind(2, std::int64_t{limit});
-  for (std::size_t i = 0; i < terms.size(); ++i) {
-    std::string pattern = "%";
-    for (const char c : terms[i]) {
-      if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-      pattern += c;
-    }
-    pattern += '%';
-    query.value().bind(static_cast<int>(i + 3), pattern);
-  }
-  return collect(query.value(), out);
-}
-
 }  // namespace
 
 std::vector<SearchTerm> search_terms(const std::string& question) {
@@ -454,9 +405,7 @@ Result<std::vector<SearchHit>> KnowledgeStore::search(std::int64_t base_seq, con
   std::vector<Candidate> candidates;
   auto lock = db_.lock();
   // Candidates: the best trigram matches from the index ...
-  if (db_.is_postgres()) {
-    if (auto found = postgres_candidates(db_, base_seq, question, kCandidates, candidates); !found) return found.error();
-  } else if (!match.empty()) {
+  if (!match.empty()) {
     auto query = db_.prepare(
         "SELECT s.id, d.body, s.position, s.content FROM knowledge_fts "
         "JOIN knowledge_segments s ON s.id = knowledge_fts.rowid JOIN knowledge_documents d ON d.seq = s.document_seq "
@@ -477,8 +426,7 @@ Result<std::vector<SearchHit>> KnowledgeStore::search(std::int64_t base_seq, con
           "SELECT s.id, d.body, s.position, s.content FROM knowledge_segments s "
           "JOIN knowledge_documents d ON d.seq = s.document_seq WHERE s.base_seq = ?1 AND (";
       for (std::size_t i = 0; i < short_terms.size(); ++i) {
-        sql += (i ? " OR " : "") + std::string(db_.is_postgres() ? "strpos(s.content, ?" : "instr(s.content, ?") +
-               std::to_string(i + 3) + ") > 0";
+        sql += (i ? " OR " : "") + std::string("instr(s.content, ?") + std::to_string(i + 3) + ") > 0";
       }
       sql += ") LIMIT ?2";
       auto query = db_.prepare(sql);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "chat/knowledge/segmenter.hpp"
-#include "storage/database.hpp"
+#include "storage/sqlite.hpp"
 
 namespace quorvel::services {
 
@@ -94,10 +94,6 @@ struct SearchTerm {
   int weight = 1;
 };
 std::vector<SearchTerm> search_terms(const std::string& question);
-
-// The terms the trigram index is asked for: each word of three or more letters whole, and
-// every three-character window of other runs (Chinese); at most `max_terms`, without repeats.
-std::vector<std::string> trigram_terms(const std::string& question, std::size_t max_terms = 64);
 
 // The FTS5 query for a question: every three-character window of each run of letters (the
 // trigram tokenizer's unit), quoted, joined with OR. Empty when the question has no run of
