@@ -124,8 +124,11 @@ std::vector<std::string_view> cut_long(std::string_view s, std::size_t max) {
   while (remaining > max) {
     std::size_t i = 0;
     std::size_t last_space = 0;
-    for (std::size_t n = 0; n < max; ++n) {
-      decode_at(s, i);
+    // Steps by characters as count_characters counts them: a decoder may take a broken
+    // sequence's following bytes with it, which would leave the piece over the limit.
+    for (std::size_t n = 0; n < max && i < s.size(); ++n) {
+      ++i;
+      while (i < s.size() && is_continuation(static_cast<unsigned char>(s[i]))) ++i;
       if (i < s.size() && s[i] == ' ' && n > max / 2) last_space = i;
     }
     const auto cut = last_space ? last_space : i;
@@ -162,7 +165,7 @@ std::vector<Segment> split_into_segments(std::string_view text, SegmentLimits li
     for (const auto sentence : sentences_of(paragraph)) {
       for (const auto piece : cut_long(sentence, limits.max)) {
         const auto chars = count_characters(piece);
-        if (current_chars > 0 && current_chars + chars + 1 > limits.max) flush();
+        if (!current.empty() && current_chars + chars + 1 > limits.max) flush();
         if (current_chars >= limits.target) flush();
         if (!current.empty()) {
           // Chinese sentences follow each other without a space.
