@@ -2,7 +2,7 @@
 
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { ArrowUp, Undo2 } from "lucide-react";
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import Locale from "@/locales";
 import { orderedGroups } from "@/stores/painting/generation";
 import { getPaintingStore, usePainting } from "@/stores/painting";
@@ -56,32 +56,6 @@ export function OutputList({ narrow }: { narrow: boolean }) {
   useEffect(() => {
     if (!history.loading && !history.done && lastIndex >= rows - PAGE_AHEAD) void getPaintingStore().getState().loadNextHistoryPage();
   }, [lastIndex, rows, history.loading, history.done]);
-
-  // Paging on drops the newest loaded history page; coming back up near the first loaded
-  // history group brings it back.
-  const firstHistory = groups.findIndex((g) => g.fromHistory);
-  useEffect(() => {
-    if (!history.loading && history.first > 0 && firstHistory >= 0 && firstVisible <= firstHistory + PAGE_AHEAD) {
-      void getPaintingStore().getState().loadPreviousHistoryPage();
-    }
-  }, [firstVisible, firstHistory, history.loading, history.first]);
-
-  // Rows that come or go above the visible group would move it: keep it where it was.
-  const anchor = useRef<{ key: string; delta: number } | null>(null);
-  useLayoutEffect(() => {
-    const held = anchor.current;
-    const element = scroller.current;
-    if (held && element) {
-      const now = virtualizer.measurementsCache.find((m) => m.key === held.key);
-      if (now && Math.abs(now.start + held.delta - element.scrollTop) > 1) element.scrollTop = now.start + held.delta;
-    }
-  }, [groups, virtualizer]);
-  useEffect(() => {
-    const top = virtualizer.scrollOffset ?? 0;
-    const visible = items.find((i) => i.end > top);
-    // At the very top a new group shows above the rest, as it should.
-    anchor.current = top > 0 && visible && visible.index >= offset ? { key: String(visible.key), delta: top - visible.start } : null;
-  });
 
   const newer = groups.slice(0, firstVisible);
   return (

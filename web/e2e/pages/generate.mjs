@@ -51,30 +51,6 @@ export async function chooseRatio(page, label) {
   await page.keyboard.press("Escape");
 }
 
-/** Makes `prompts.length` history groups, oldest first, straight through the painting proxy. */
-export async function seedHistory(urls, prompts) {
-  for (const prompt of prompts) {
-    const answer = await fetch(`${urls.chat}/public/chat/sdapi/v1/txt2img`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ prompt, width: 64, height: 64, steps: 1 }),
-    });
-    if (!answer.ok) throw new Error(`txt2img answered ${answer.status}`);
-  }
-}
-
-/** Scrolls the output list a screen at a time (`up` or down) until a group shows `text`; null if none does. */
-export async function scrollUntilGroup(page, text, { up = false, steps = 200 } = {}) {
-  const list = page.getByTestId("output-list");
-  const target = groups(page).filter({ hasText: text });
-  for (let i = 0; i < steps; i++) {
-    if (await target.count()) return target.first();
-    await list.evaluate((el, sign) => el.scrollBy(0, sign * el.clientHeight), up ? -1 : 1);
-    await page.waitForTimeout(100);
-  }
-  return null;
-}
-
 export const positivePrompt = (page) => page.getByTestId("positive-prompt");
 export const negativePrompt = (page) => page.getByTestId("negative-prompt");
 

@@ -11,8 +11,6 @@ import {
   positivePrompt,
   promptText,
   recordPaintingRequests,
-  scrollUntilGroup,
-  seedHistory,
   selectedTags,
   tiles,
 } from "../pages/generate.mjs";
@@ -141,21 +139,6 @@ test("Ctrl+K opens the painting palette with its key caps, its search filters, a
   await page.keyboard.press("Control+Enter");
   await groups(page).first().waitFor();
   await groups(page).first().getByTestId("tile").waitFor({ timeout: 120_000 });
-});
-
-test("scrolling on through a long history reaches its oldest group, a window of pages at a time", async ({ newPage, urls }) => {
-  // One group a page: the oldest of these lies past the tenth page.
-  const prompts = Array.from({ length: 14 }, (_, i) => `history walk ${String(i).padStart(2, "0")}`);
-  await seedHistory(urls, prompts);
-  const page = await openGenerate(newPage, { storage: { historyImagesCount: "1" } });
-  const requests = recordPaintingRequests(page);
-  await groups(page).filter({ hasText: prompts.at(-1) }).waitFor({ timeout: 60_000 });
-  const oldest = await scrollUntilGroup(page, prompts[0]);
-  assert.ok(oldest, "the oldest group was never drawn");
-  const asked = requests.filter((r) => r.path === "/getHistoryImages").map((r) => r.body.pageNum);
-  assert.ok(asked.includes(13), `pages asked: ${asked}`);
-  // The newest pages were let go on the way down; going back up brings them back.
-  assert.ok(await scrollUntilGroup(page, prompts.at(-1), { up: true }), "the newest group did not come back");
 });
 
 test("choosing by tags from the negative prompt opens its own dialog and fills the negative prompt", async ({ newPage }) => {

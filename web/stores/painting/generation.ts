@@ -28,7 +28,6 @@ export interface PaintingDeps {
   /** The top-left width × height of a picture, as PNG. */
   cropTopLeft: (blob: Blob, width: number, height: number) => Promise<Blob>;
   objectUrl: (blob: Blob) => string;
-  revokeUrl?: (src: string) => void;
   notify: (message: string) => void;
   uuid: () => string;
   now: () => number;
@@ -51,20 +50,7 @@ export interface PaintingState {
   count: number;
   /** When the first request of this run started; unset while the examples show. */
   latestGenerationAt?: number;
-  /**
-   * The loaded history pages, `first` to `page`: at most MAX_HISTORY_PAGES at a time, so
-   * paging on drops the newest and paging back drops the oldest.
-   */
-  history: HistoryWindow;
-}
-
-export interface HistoryWindow {
-  first: number;
-  page: number;
-  loading: boolean;
-  done: boolean;
-  /** The groups each loaded page brought. */
-  pages: Record<number, string[]>;
+  history: { page: number; loading: boolean; done: boolean };
 }
 
 export interface PaintingActions {
@@ -87,8 +73,6 @@ export interface PaintingActions {
   deleteImages(ids: string[]): void;
   upscale(imageId: string): Promise<string | undefined>;
   loadNextHistoryPage(): Promise<void>;
-  /** Brings back the page before the first one still loaded (after paging on dropped it). */
-  loadPreviousHistoryPage(): Promise<void>;
 }
 
 export type PaintingStore = StoreApi<PaintingState & PaintingActions>;
@@ -148,53 +132,6 @@ export function createPaintingStore(deps: PaintingDeps): PaintingStore {
       }
     }
 
-    /** One history page, or null (and the paging ends) when it cannot be read. */
-    async function readPage(page: number): Promise<PluginResult[] | null> {
-      set((s) => ({ history: { ...s.history, loading: true } }));
-      try {
-        return await deps.readHistoryPage(page);
-      } catch (error) {
-        console.error("[Painting] history not loaded", error);
-        set((s) => ({ history: { ...s.history, loading: false, done: true } }));
-        return null;
-      }
-    }
-
-    function addPage(s: PaintingState, page: number, results: PluginResult[]): PaintingState {
-      const records = historyRecords(results, s.groups, deps);
-      return {
-        ...s,
-        inputs: { ...s.inputs, ...records.inputs },
-        images: { ...s.images, ...records.images },
-        imageOrder: [...s.imageOrder, ...records.order.filter((id) => !s.images[id])],
-        groups: { ...s.groups, ...records.groups },
-        history: { ...s.history, loading: false, pages: { ...s.history.pages, [page]: Object.keys(records.groups) } },
-      };
-    }
-
-    function dropPage(s: PaintingState, page: number): PaintingState {
-      const groups = { ...s.groups };
-      const images = { ...s.images };
-      const inputs = { ...s.inputs };
-      const gone = new Set<string>();
-      for (const id of s.history.pages[page] ?? []) {
-        const group = groups[id];
-        if (!group?.fromHistory) continue;
-        delete groups[id];
-        for (const imageId of group.imageIDs) {
-          const image = images[imageId];
-          if (!image) continue;
-          gone.add(imageId);
-          delete images[imageId];
-          if (image.inputID !== s.currentInputID) delete inputs[image.inputID];
-          deps.revokeUrl?.(image.src);
-        }
-      }
-      const pages = { ...s.history.pages };
-      delete pages[page];
-      return { ...s, groups, images, inputs, imageOrder: s.imageOrder.filter((id) => !gone.has(id)), history: { ...s.history, pages } };
-    }
-
     return {
       inputs: {},
       groups: {},
@@ -204,7 +141,7 @@ export function createPaintingStore(deps: PaintingDeps): PaintingStore {
       previousInputIDs: [],
       lastStrength: DEFAULT_LAST_STRENGTH,
       count: 1,
-      history: { first: 0, page: -1, loading: false, done: false, pages: {} },
+      history: { page: -1, loading: false, done: false },
 
       start(input) {
         if (current()) return;
@@ -319,30 +256,25 @@ export function createPaintingStore(deps: PaintingDeps): PaintingStore {
 
       async loadNextHistoryPage() {
         const { history } = get();
-        if (history.loading || history.done) return;
+        if (history.loading || history.done || history.page + 1 >= MAX_HISTORY_PAGES) return;
         const page = history.page + 1;
-        const results = await readPage(page);
-        if (!results) return;
-        set((s) => {
-          const next = addPage(s, page, results);
-          const window = { ...next.history, page, done: results.length === 0 };
-          if (page - window.first + 1 <= MAX_HISTORY_PAGES) return { ...next, history: window };
-          return { ...dropPage({ ...next, history: window }, window.first), history: { ...window, first: window.first + 1 } };
-        });
-      },
-
-      async loadPreviousHistoryPage() {
-        const { history } = get();
-        if (history.loading || history.first <= 0) return;
-        const page = history.first - 1;
-        const results = await readPage(page);
-        if (!results) return;
-        set((s) => {
-          const next = addPage(s, page, results);
-          const window = { ...next.history, first: page };
-          if (window.page - page + 1 <= MAX_HISTORY_PAGES) return { ...next, history: window };
-          return { ...dropPage({ ...next, history: window }, window.page), history: { ...window, page: window.page - 1, done: false } };
-        });
+        set({ history: { ...history, loading: true } });
+        let results: PluginResult[];
+        try {
+          results = await deps.readHistoryPage(page);
+        } catch (error) {
+          console.error("[Painting] history not loaded", error);
+          set({ history: { page, loading: false, done: true } });
+          return;
+        }
+        const records = historyRecords(results, get().groups, deps);
+        set((s) => ({
+          inputs: { ...s.inputs, ...records.inputs },
+          images: { ...s.images, ...records.images },
+          imageOrder: [...s.imageOrder, ...records.order.filter((id) => !s.images[id])],
+          groups: { ...s.groups, ...records.groups },
+          history: { page, loading: false, done: results.length === 0 || page + 1 >= MAX_HISTORY_PAGES },
+        }));
       },
     };
   });

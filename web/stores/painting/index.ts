@@ -31,7 +31,6 @@ export function getPaintingStore(): PaintingStore {
     prepareInitialImage: (src, target) => prepareInitialImage(src, target, readBlob),
     cropTopLeft,
     objectUrl: (blob) => URL.createObjectURL(blob),
-    revokeUrl: (src) => URL.revokeObjectURL(src),
     notify: (text) => useNotices.getState().push(text),
     uuid: uuidV4,
     now: Date.now,
